@@ -1,0 +1,58 @@
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "Geometry.h"
+
+namespace stage {
+
+struct LineStyle {
+    double thickness = 0;  // 0 or less: nothing is drawn
+    unsigned color = 0x000000;
+    double alpha = 1;
+};
+
+// One drawn line segment (round caps and joins). A dot is a segment of length 0.
+struct Segment {
+    Point from;
+    Point to;
+    LineStyle style;
+};
+
+// Lines drawn by code on a shape: line style, move to, line to, clear.
+// Appending a segment and testing a point cost the same however many
+// segments there are already (segments are bucketed in a coarse grid).
+class Graphics {
+public:
+    void lineStyle(double thickness, unsigned color, double alpha = 1);
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void clear();
+
+    const std::vector<Segment>& segments() const { return m_segments; }
+    bool empty() const { return m_segments.empty(); }
+    Rect bounds() const { return m_bounds; }
+    Point penPosition() const { return m_pen; }
+    // Whether a point lies on a drawn line (within half its thickness).
+    bool hitTest(Point p) const;
+    // Bumped by clear(); a renderer that keeps rasterised ink restarts when it changes.
+    std::uint64_t generation() const { return m_generation; }
+
+private:
+    static constexpr double Cell = 64;
+    using CellKey = std::int64_t;
+    static CellKey key(long cx, long cy) { return (static_cast<CellKey>(cx) << 32) ^ (cy & 0xffffffff); }
+
+    LineStyle m_style;
+    Point m_pen;
+    std::vector<Segment> m_segments;
+    std::unordered_map<CellKey, std::vector<std::uint32_t>> m_grid;
+    Rect m_bounds;
+    std::uint64_t m_generation = 0;
+};
+
+}  // namespace stage

@@ -1,0 +1,57 @@
+#include "MovieLoader.h"
+
+#include "Clip.h"
+#include "Stage.h"
+
+namespace stage {
+
+MovieLoader::~MovieLoader() = default;
+
+namespace {
+// Stops every clip of a subtree and unloads the loaders inside it.
+void stopSubtree(Node& node) {
+    if (node.kind() == NodeKind::Clip) static_cast<Clip&>(node).stop();
+    if (node.kind() == NodeKind::Loader) {
+        static_cast<MovieLoader&>(node).unloadAndStop();
+        return;
+    }
+    for (auto& c : std::vector<Node::Ptr>(node.children())) stopSubtree(*c);
+}
+}  // namespace
+
+void MovieLoader::load(const std::string& path) {
+    if (m_requestId != 0 || m_movie || numChildren() != 0) unloadAndStop();
+    m_path = path;
+    m_requestId = m_owner->requestLoad(*this, path);
+}
+
+void MovieLoader::unloadAndStop() {
+    if (m_requestId != 0) {
+        m_owner->cancelLoad(m_requestId);
+        m_requestId = 0;
+    }
+    for (auto& c : std::vector<Node::Ptr>(children())) stopSubtree(*c);
+    if (m_movie) {
+        m_movie->unloaded = true;
+        m_owner->sound().stopOwner(m_movie->id);
+        m_movie.reset();
+    }
+    removeAllChildren();
+}
+
+std::shared_ptr<Clip> MovieLoader::content() const {
+    auto c = childAt(0);
+    return c && c->kind() == NodeKind::Clip ? std::static_pointer_cast<Clip>(c) : nullptr;
+}
+
+Node::Ptr MovieLoader::freshInstance() const { return std::make_shared<MovieLoader>(*m_owner); }
+
+void MovieLoader::complete(std::shared_ptr<MovieInstance> movie, std::shared_ptr<Clip> root) {
+    m_requestId = 0;
+    m_movie = std::move(movie);
+    addChild(root);
+    Event e(events::Complete, false);
+    dispatch(e);
+}
+
+}  // namespace stage

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Node.h"
+
+namespace stage {
+
+class Clip;
+class Stage;
+struct MovieInstance;
+
+// A container whose one child, once loaded, is a movie's root clip. Loading reads
+// and parses the file off the main thread; completion ("complete", not bubbling)
+// is delivered on the main thread at the start of a tick. A missing or broken file
+// writes one line to the debug trace and never completes.
+class MovieLoader : public Node {
+public:
+    explicit MovieLoader(Stage& stage) : Node(NodeKind::Loader), m_owner(&stage) {}
+    ~MovieLoader() override;
+
+    // Starts loading a path relative to the application folder. A loader that is
+    // already loading or loaded is unloaded first.
+    void load(const std::string& path);
+    // Stops the movie's timelines and frame sounds and drops the content; a load
+    // still under way is abandoned.
+    void unloadAndStop();
+
+    const std::string& path() const { return m_path; }
+    bool loading() const { return m_requestId != 0; }
+    std::shared_ptr<Clip> content() const;
+
+    Ptr freshInstance() const override;
+
+private:
+    friend class Stage;
+    void complete(std::shared_ptr<MovieInstance> movie, std::shared_ptr<Clip> root);
+
+    Stage* m_owner;
+    std::string m_path;
+    std::uint64_t m_requestId = 0;
+    std::shared_ptr<MovieInstance> m_movie;
+};
+
+}  // namespace stage

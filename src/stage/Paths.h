@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace stage {
+
+// Resolves a path relative to the application folder ("a/b/../c.movie"):
+// folds "." and "..", and refuses paths that are empty, absolute, hold a NUL or
+// a backslash, or climb out of the folder. The result has no leading "./".
+std::optional<std::string> normalizeRelative(const std::string& path);
+// The folder part of a relative path, ending in '/', or empty.
+std::string folderOf(const std::string& path);
+// Reads a whole file, refusing anything larger than maxBytes.
+bool readFile(const std::string& file, std::size_t maxBytes, std::string& out, std::string& error);
+
+}  // namespace stage

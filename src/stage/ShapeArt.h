@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Geometry.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _RsvgHandle RsvgHandle;
+
+namespace stage {
+
+// Immutable vector art of a movie: one SVG document whose user-space origin is
+// the registration point. Its bounds are the document's viewBox (or, without
+// one, 0 0 width height). Shared by every shape instance that shows it.
+class ShapeArt {
+public:
+    // Parses the document; null with a reason in `error` when it cannot be used.
+    static std::shared_ptr<ShapeArt> fromSvg(const std::string& svg, std::string* error);
+    ~ShapeArt();
+    ShapeArt(const ShapeArt&) = delete;
+    ShapeArt& operator=(const ShapeArt&) = delete;
+
+    Rect bounds() const { return m_bounds; }
+    // Draws the art in the current user space of `cr` (art units = user units).
+    void render(cairo_t* cr) const;
+    // Whether a point in art units lies on drawn pixels (alpha above a small threshold).
+    bool hitTest(Point p) const;
+
+private:
+    ShapeArt() = default;
+    void buildMask() const;
+
+    RsvgHandle* m_handle = nullptr;
+    Rect m_bounds;
+    // Alpha mask for hit tests, made on first use.
+    mutable std::once_flag m_maskOnce;
+    mutable std::vector<unsigned char> m_mask;
+    mutable int m_maskWidth = 0, m_maskHeight = 0;
+    mutable double m_maskScale = 1;
+};
+
+}  // namespace stage
