@@ -219,13 +219,31 @@ void Stage::dispatchPointer(const char* type, Node* target, Point p) {
     target->dispatch(e);
 }
 
+// "leave" goes to every node the pointer has left, innermost first.
+void Stage::updateHover(Point p, Node* under) {
+    auto oldHover = m_hover.lock();
+    m_hover = under ? under->weak_from_this() : std::weak_ptr<Node>();
+    if (!oldHover || oldHover.get() == under) return;
+    std::vector<std::shared_ptr<Node>> left;
+    for (Node* n = oldHover.get(); n; n = n->parent()) {
+        if (under && n->contains(under)) break;
+        if (auto ref = n->weak_from_this().lock()) left.push_back(ref);
+    }
+    for (auto& n : left) {
+        PointerEvent e(events::Leave, p, false);
+        n->dispatch(e);
+    }
+}
+
 void Stage::pointerDown(Point p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     m_pointer = p;
     m_pointerDown = true;
     Node* target = pointerTarget(p);
-    m_pressedRef = target ? target->weak_from_this() : std::weak_ptr<Node>();
-    if (auto keep = m_pressedRef.lock()) dispatchPointer(events::Press, target, p);
+    auto targetRef = target ? target->weak_from_this().lock() : nullptr;
+    updateHover(p, target);
+    m_pressedRef = targetRef;
+    if (targetRef && targetRef->stage() == this) dispatchPointer(events::Press, targetRef.get(), p);
 }
 
 void Stage::pointerMove(Point p) {
@@ -235,20 +253,7 @@ void Stage::pointerMove(Point p) {
     Node* under = pointerTarget(p);
     auto underRef = under ? under->weak_from_this().lock() : nullptr;
 
-    // "leave" goes to every node the pointer has left, innermost first.
-    auto oldHover = m_hover.lock();
-    m_hover = underRef;
-    if (oldHover && oldHover.get() != under) {
-        std::vector<std::shared_ptr<Node>> left;
-        for (Node* n = oldHover.get(); n; n = n->parent()) {
-            if (under && n->contains(under)) break;
-            if (auto ref = n->weak_from_this().lock()) left.push_back(ref);
-        }
-        for (auto& n : left) {
-            PointerEvent e(events::Leave, p, false);
-            n->dispatch(e);
-        }
-    }
+    updateHover(p, under);
 
     auto pressed = m_pressedRef.lock();
     if (m_pointerDown && pressed && pressed->stage() == this)
@@ -266,6 +271,7 @@ void Stage::pointerUp(Point p) {
     m_pressedRef.reset();
     Node* under = pointerTarget(p);
     auto underRef = under ? under->weak_from_this().lock() : nullptr;
+    updateHover(p, under);
     bool pressedShown = pressed && pressed->stage() == this;
     if (pressedShown)
         dispatchPointer(events::Release, pressed.get(), p);

@@ -119,6 +119,7 @@ private:
     void deliverLoads();
     void workerLoop();
     void updateDrag();
+    void updateHover(Point p, Node* under);
     void dispatchPointer(const char* type, Node* target, Point p);
     void collectDisplayed(Node& node, std::vector<std::shared_ptr<Node>>& out) const;
 

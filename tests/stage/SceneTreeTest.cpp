@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "stage/TextField.h"
+
+using namespace stage;
+using testing_support::square;
+
+namespace {
+
+std::shared_ptr<Clip> clip(const std::string& name) {
+    auto c = std::make_shared<Clip>();
+    c->setName(name);
+    return c;
+}
+
+std::string order(const Node& n) {
+    std::string s;
+    for (auto& c : n.children()) s += c->name();
+    return s;
+}
+
+}  // namespace
+
+TEST(SceneTree, StackingOperations) {
+    auto p = clip("p");
+    auto a = clip("a"), b = clip("b"), c = clip("c"), d = clip("d");
+    p->addChild(a);
+    p->addChild(b);
+    p->addChild(c);
+    EXPECT_EQ(order(*p), "abc");
+    p->addChildAt(d, 1);
+    EXPECT_EQ(order(*p), "adbc");
+    p->bringToTop(a.get());
+    EXPECT_EQ(order(*p), "dbca");
+    p->moveDown(a.get());
+    EXPECT_EQ(order(*p), "dbac");
+    p->moveDown(d.get());  // already at the bottom
+    EXPECT_EQ(order(*p), "dbac");
+    p->swapChildren(d.get(), c.get());
+    EXPECT_EQ(order(*p), "cbad");
+    p->swapChildrenAt(0, 3);
+    EXPECT_EQ(order(*p), "dbac");
+    p->addChild(b);  // adding a child again brings it to the top
+    EXPECT_EQ(order(*p), "dacb");
+    EXPECT_EQ(p->removeChild(a.get()), a);
+    EXPECT_EQ(a->parent(), nullptr);
+    EXPECT_EQ(order(*p), "dcb");
+    p->removeAllChildren();
+    EXPECT_EQ(p->numChildren(), 0u);
+    EXPECT_EQ(b->parent(), nullptr);
+}
+
+TEST(SceneTree, BadStackingArgumentsAreRefused) {
+    auto p = clip("p"), a = clip("a"), stranger = clip("x");
+    p->addChild(a);
+    EXPECT_FALSE(p->addChild(nullptr));
+    EXPECT_FALSE(a->addChild(p));  // a node into its own subtree
+    EXPECT_FALSE(p->addChild(p));
+    EXPECT_FALSE(p->addChildAt(clip("y"), 5));
+    EXPECT_EQ(p->removeChild(stranger.get()), nullptr);
+    EXPECT_EQ(p->removeChildAt(3), nullptr);
+    EXPECT_FALSE(p->bringToTop(stranger.get()));
+    EXPECT_FALSE(p->swapChildren(a.get(), stranger.get()));
+    EXPECT_FALSE(p->swapChildrenAt(0, 9));
+    EXPECT_EQ(order(*p), "a");
+}
+
+TEST(SceneTree, MovingANodeTakesItFromItsOldParent) {
+    auto p = clip("p"), q = clip("q"), a = clip("a");
+    p->addChild(a);
+    q->addChild(a);
+    EXPECT_EQ(p->numChildren(), 0u);
+    EXPECT_EQ(a->parent(), q.get());
+}
+
+TEST(SceneTree, RemovedNodeStaysAliveWhileOwnedElsewhere) {
+    auto p = clip("p");
+    std::weak_ptr<Node> weak;
+    {
+        auto a = clip("a");
+        weak = a;
+        p->addChild(a);
+    }
+    auto held = p->childAt(0);
+    p->removeAllChildren();
+    EXPECT_FALSE(weak.expired());
+    held.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(SceneTree, ChildrenByNameAndPath) {
+    auto p = clip("p"), a = clip("a"), b = clip("b"), anon = clip("");
+    p->addChild(a);
+    a->addChild(anon);
+    anon->addChild(b);
+    EXPECT_EQ(p->childByName("a"), a);
+    EXPECT_EQ(p->childByName("A"), nullptr);  // names are case-sensitive
+    EXPECT_EQ(p->find("a/*/b"), b);
+    EXPECT_EQ(p->find("a/b"), nullptr);
+    EXPECT_EQ(p->find("*/*/b"), b);
+    EXPECT_EQ(p->find(""), nullptr);
+}
+
+TEST(SceneTree, TransformsBoundsAndSize) {
+    auto root = clip("root");
+    auto c = clip("c");
+    auto s = square("s", 0, 0, 40);  // covers -30..30 across and -20..20 down
+    root->addChild(c);
+    c->addChild(s);
+    c->setPosition(100, 50);
+    Rect b = c->boundsIn(nullptr);
+    EXPECT_NEAR(b.x, 70, 1e-9);
+    EXPECT_NEAR(b.width, 60, 1e-9);
+    EXPECT_NEAR(b.y, 30, 1e-9);
+    EXPECT_NEAR(b.height, 40, 1e-9);
+    EXPECT_NEAR(c->width(), 60, 1e-9);
+
+    c->setScaleX(2);
+    EXPECT_NEAR(c->width(), 120, 1e-9);
+    c->setWidth(30);
+    EXPECT_NEAR(c->scaleX(), 0.5, 1e-9);
+    c->setHeight(80);
+    EXPECT_NEAR(c->scaleY(), 2, 1e-9);
+
+    c->setScaleX(1);
+    c->setScaleY(1);
+    c->setRotation(90);  // clockwise on screen: local +x points down
+    Point p = c->localToStage({10, 0});
+    EXPECT_NEAR(p.x, 100, 1e-9);
+    EXPECT_NEAR(p.y, 60, 1e-9);
+    Point back = c->stageToLocal(p);
+    EXPECT_NEAR(back.x, 10, 1e-9);
+    EXPECT_NEAR(back.y, 0, 1e-9);
+    c->setRotation(270);
+    EXPECT_NEAR(c->rotation(), -90, 1e-9);
+
+    s->setVisible(false);  // hidden children do not count in the displayed bounds
+    EXPECT_EQ(c->width(), 0);
+}
+
+TEST(SceneTree, NonFiniteValuesAreIgnored) {
+    auto c = clip("c");
+    c->setX(5);
+    c->setX(std::nan(""));
+    c->setScaleY(std::numeric_limits<double>::infinity());
+    c->setAlpha(3);
+    EXPECT_EQ(c->x(), 5);
+    EXPECT_EQ(c->scaleY(), 1);
+    EXPECT_EQ(c->alpha(), 1);
+    c->setWidth(std::nan(""));  // no content: nothing to size either
+    EXPECT_EQ(c->scaleX(), 1);
+}
+
+TEST(SceneTree, HitTestsOnPixelsAndBounds) {
+    auto root = clip("root");
+    auto c = clip("c");
+    root->addChild(c);
+    auto ring = std::make_shared<Shape>();
+    // Two thick dots far apart: the middle is inside the bounds but not on pixels.
+    ring->lineStyle(20, 0);
+    ring->moveTo(0, 0);
+    ring->lineTo(0, 0);
+    ring->moveTo(100, 0);
+    ring->lineTo(100, 0);
+    c->addChild(ring);
+    c->setPosition(200, 200);
+    EXPECT_TRUE(c->hitTestPoint({200, 200}, true));
+    EXPECT_TRUE(c->hitTestPoint({305, 205}, true));
+    EXPECT_FALSE(c->hitTestPoint({250, 200}, true));
+    EXPECT_TRUE(c->hitTestPoint({250, 200}, false));
+    EXPECT_FALSE(c->hitTestPoint({250, 230}, false));
+    ring->setVisible(false);
+    EXPECT_FALSE(c->hitTestPoint({200, 200}, true));
+}
+
+TEST(SceneTree, TextFieldsAreDrawnOverTheirBox) {
+    TextDef def;
+    def.box = Rect::make(0, 0, 100, 30);
+    auto t = std::make_shared<TextField>(def);
+    t->setPosition(10, 10);
+    auto root = clip("root");
+    root->addChild(t);
+    EXPECT_TRUE(t->hitTestPoint({50, 20}, true));
+    EXPECT_FALSE(t->hitTestPoint({50, 50}, true));
+    t->setText("hello");
+    EXPECT_EQ(t->text(), "hello");
+    EXPECT_EQ(std::static_pointer_cast<TextField>(t->freshInstance())->text(), "hello");
+}
+
+TEST(SceneTree, FieldsKeptOnNodes) {
+    auto c = clip("c");
+    EXPECT_EQ(c->fieldAs<Point>("pos"), nullptr);
+    c->setField("pos", Point{3, 4});
+    ASSERT_NE(c->fieldAs<Point>("pos"), nullptr);
+    EXPECT_EQ(c->fieldAs<Point>("pos")->y, 4);
+    EXPECT_EQ(c->fieldAs<int>("pos"), nullptr);  // wrong type: no value, no throw
+}
+
+TEST(SceneTree, DrawnLinesGrowAndClear) {
+    auto s = std::make_shared<Shape>();
+    s->lineStyle(4, 0xE60027);
+    s->moveTo(0, 0);
+    for (int i = 1; i <= 1000; ++i) s->lineTo(i, (i % 2) * 10);
+    EXPECT_EQ(s->graphics().segments().size(), 1000u);
+    EXPECT_TRUE(s->hitOwnPixels({500.5, 5}));
+    EXPECT_FALSE(s->hitOwnPixels({500, 30}));
+    s->lineStyle(0, 0);
+    s->lineTo(2000, 0);  // no thickness: the pen moves, nothing is drawn
+    EXPECT_EQ(s->graphics().segments().size(), 1000u);
+    auto gen = s->graphics().generation();
+    s->clear();
+    EXPECT_TRUE(s->graphics().empty());
+    EXPECT_GT(s->graphics().generation(), gen);
+    EXPECT_FALSE(s->hitOwnPixels({500.5, 5}));
+    EXPECT_TRUE(s->ownBounds().empty());
+}
