@@ -126,7 +126,6 @@ TEST_F(LoaderFixture, UnloadAndStopEndsTimelinesAndFrameSounds) {
     auto root = loader->content();
     auto kid = std::static_pointer_cast<Clip>(root->childByName("kid"));
     st->tick();  // kid enters frame 2 and its sound starts
-    st->tick();
     ASSERT_EQ(kid->currentFrame(), 2);
     auto log = st->sound().takeLog();
     ASSERT_EQ(log.size(), 1u);
