@@ -56,8 +56,14 @@ void Stage::tick(std::optional<double> elapsedMs) {
     collectDisplayed(*m_root, nodes);
     ++m_advancePass;
     m_advancing = true;
-    for (auto& n : nodes)
-        if (n->kind() == NodeKind::Clip && n->stage() == this) static_cast<Clip&>(*n).advance();
+    bool busy = false;
+    for (auto& n : nodes) {
+        if (n->kind() != NodeKind::Clip || n->stage() != this) continue;
+        auto& clip = static_cast<Clip&>(*n);
+        int before = clip.currentFrame();
+        clip.advance();
+        busy = busy || clip.currentFrame() != before || (clip.isPlaying() && clip.totalFrames() > 1);
+    }
     m_advancing = false;
 
     // (3) The tick event, to every displayed node that listens for it.
@@ -65,9 +71,11 @@ void Stage::tick(std::optional<double> elapsedMs) {
     collectDisplayed(*m_root, nodes);
     for (auto& n : nodes) {
         if (n->stage() != this || !n->hasListener(events::Tick)) continue;
+        busy = true;
         Event e(events::Tick, false);
         n->dispatch(e);
     }
+    m_lastTickBusy = busy;
 }
 
 // ---- Loads ----

@@ -71,6 +71,10 @@ public:
     // for tests and tools), or delivers only those already done (the window).
     void setWaitForLoads(bool wait) { m_waitForLoads = wait; }
     bool loadsPending() const;
+    // Whether the last tick had work that the next one will have too: a clip
+    // that moved to another frame, or a tick listener. A host may sleep while
+    // the scene is idle and nothing arrives.
+    bool lastTickBusy() const { return m_lastTickBusy; }
 
     // Pointer input in stage coordinates, delivered at once.
     void pointerDown(Point p);
@@ -136,6 +140,7 @@ private:
     bool m_waitForLoads = true;
     std::uint64_t m_advancePass = 0;
     bool m_advancing = false;
+    bool m_lastTickBusy = false;
     std::uint64_t m_nextMovieId = 1;
 
     Point m_pointer;
