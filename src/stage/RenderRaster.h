@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "Geometry.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace stage::render {
+
+// A rectangle of whole pixels, [x0, x1) x [y0, y1).
+struct IRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    bool intersects(const IRect& o) const {
+        return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+    bool contains(const IRect& o) const {
+        return o.empty() || (!empty() && o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1);
+    }
+    IRect intersected(const IRect& o) const;
+    IRect united(const IRect& o) const;
+    IRect expanded(int d) const { return empty() ? *this : IRect{x0 - d, y0 - d, x1 + d, y1 + d}; }
+    IRect shifted(int dx, int dy) const { return empty() ? *this : IRect{x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+    // The whole pixels that a rectangle touches, or an empty rectangle.
+    static IRect covering(const Rect& r);
+    Rect toRect() const { return empty() ? Rect{} : Rect::make(x0, y0, width(), height()); }
+};
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const;
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// A transparent premultiplied ARGB image, or null when it cannot be made.
+SurfacePtr makeSurface(int width, int height);
+
+// The linear part of a matrix, without its translation.
+inline Matrix linearPart(const Matrix& m) { return Matrix{m.a, m.b, m.c, m.d, 0, 0}; }
+inline Matrix translation(double x, double y) { return Matrix{1, 0, 0, 1, x, y}; }
+// Whether two linear parts are the same within a tolerance too small to see.
+bool sameLinear(const Matrix& p, const Matrix& q);
+// Whether a matrix only translates (within the same tolerance).
+bool translatesOnly(const Matrix& m);
+// The largest and smallest factor by which a linear map stretches lengths.
+void stretchFactors(const Matrix& m, double& largest, double& smallest);
+
+// Draws `surface` into `cr` (whose matrix is the identity of the target) through
+// the matrix that maps surface pixels to target pixels. A pure translation lands
+// on whole pixels with no filtering; anything else is filtered bilinearly.
+void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha);
+// The target pixels that such a composite may touch.
+IRect compositeRect(cairo_surface_t* surface, const Matrix& targetFromSurface);
+
+// Rounds a translation as composite() does for pure moves.
+inline int snap(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+}  // namespace stage::render

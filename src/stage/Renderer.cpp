@@ -1,0 +1,674 @@
+#include "Renderer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_set>
+
+#include "Fonts.h"
+#include "Node.h"
+#include "RenderCache.h"
+#include "RenderEffects.h"
+#include "Shape.h"
+#include "Stage.h"
+#include "TextField.h"
+#include "Trace.h"
+
+namespace stage {
+
+using render::DrawItem;
+using render::IRect;
+using render::ItemKind;
+using render::NodeCache;
+using render::Raster;
+using render::RasterSlot;
+
+namespace {
+
+// Deeper trees than this are not drawn below this depth (they are not made by movies).
+constexpr int MaxDepth = 1000;
+// A raster never has more pixels than this, or a side longer than MaxRasterSide;
+// larger art is rasterised coarser and scaled up.
+constexpr double MaxRasterPixels = 8.0 * 1024 * 1024;
+constexpr double MaxRasterSide = 8192;
+// A raster is still used for a transform that stretches it by at most these
+// factors (while a node is being scaled); beyond them, and once the transform
+// stays put for two frames, it is made again at the exact transform.
+constexpr double MaxStretch = 1.25;
+constexpr double MinStretch = 0.7;
+// Margin around the visible part of a group, so that small moves keep its image.
+constexpr int GroupMargin = 128;
+// The largest output viewport considered, in device pixels.
+constexpr int MaxViewport = 16384;
+constexpr int MaxPngSide = 16384;
+// The art pool forgets unused rasters every so many frames.
+constexpr std::uint64_t PoolSweepFrames = 120;
+
+class Hasher {
+public:
+    void add(std::uint64_t v) { m_h = (m_h ^ v) * 0x100000001b3ull + (m_h >> 29); }
+    void add(double v) { add(std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)); }
+    void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+    void add(const Matrix& m) {
+        add(m.a), add(m.b), add(m.c), add(m.d), add(m.tx), add(m.ty);
+    }
+    void add(const ColorTransform& c) {
+        add(c.redMultiplier), add(c.greenMultiplier), add(c.blueMultiplier), add(c.alphaMultiplier);
+        add(c.redOffset), add(c.greenOffset), add(c.blueOffset), add(c.alphaOffset);
+    }
+    void add(const std::string& s) {
+        add(static_cast<std::uint64_t>(s.size()));
+        for (unsigned char ch : s) m_h = (m_h ^ ch) * 0x100000001b3ull;
+    }
+    std::uint64_t value() const { return m_h; }
+
+private:
+    std::uint64_t m_h = 0xcbf29ce484222325ull;
+};
+
+bool finiteMatrix(const Matrix& m) {
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+           std::isfinite(m.tx) && std::isfinite(m.ty);
+}
+
+NodeCache& cacheOf(const Node& node) {
+    auto& slot = node.renderCache();
+    if (!slot) slot = std::make_shared<NodeCache>();
+    return *static_cast<NodeCache*>(slot.get());
+}
+
+ColorTransform nodeColor(const Node& node) {
+    ColorTransform alpha;
+    alpha.alphaMultiplier = node.alpha();
+    return alpha * node.colorTransform();
+}
+
+// Whether a raster made for `made` may show a node at `want`.
+bool keepRaster(const Matrix& made, const Matrix& want, const Matrix& last, bool hasLast) {
+    if (render::sameLinear(made, want)) return true;
+    if (hasLast && render::sameLinear(want, last)) return false;  // the node settled: make it exact
+    if (!made.invertible()) return false;
+    double hi = 0, lo = 0;
+    render::stretchFactors(want * made.inverted(), hi, lo);
+    return hi <= MaxStretch && lo >= MinStretch;
+}
+
+// The transform to rasterise at: `want`, made coarser when the raster would be too large.
+Matrix rasterTransform(const Matrix& want, const Rect& local) {
+    Rect r = want.applyToRect(local);
+    double k = 1;
+    if (r.width * r.height > MaxRasterPixels) k = std::sqrt(MaxRasterPixels / (r.width * r.height));
+    double side = std::max(r.width, r.height) * k;
+    if (side > MaxRasterSide) k *= MaxRasterSide / side;
+    return Matrix{want.a * k, want.b * k, want.c * k, want.d * k, 0, 0};
+}
+
+// Makes an empty raster for `local` drawn at `want`; returns the context to draw into.
+cairo_t* beginRaster(Raster& r, const Matrix& want, const Rect& local) {
+    Matrix lr = rasterTransform(want, local);
+    IRect px = IRect::covering(lr.applyToRect(local)).expanded(1);
+    r.made = want;
+    r.fromLocal = render::translation(-px.x0, -px.y0) * lr;
+    r.surface = render::makeSurface(px.width(), px.height());
+    if (!r.surface) return nullptr;
+    cairo_t* cr = cairo_create(r.surface.get());
+    cairo_matrix_t cm;
+    cairo_matrix_init(&cm, r.fromLocal.a, r.fromLocal.b, r.fromLocal.c, r.fromLocal.d, r.fromLocal.tx,
+                      r.fromLocal.ty);
+    cairo_set_matrix(cr, &cm);
+    return cr;
+}
+
+std::uint64_t textKey(const TextDef& d) {
+    Hasher h;
+    h.add(d.text), h.add(d.font), h.add(d.size), h.add(static_cast<std::uint64_t>(d.color));
+    h.add(d.box.x), h.add(d.box.y), h.add(d.box.width), h.add(d.box.height);
+    h.add(static_cast<std::uint64_t>(d.align)), h.add(static_cast<std::uint64_t>(d.bold));
+    h.add(static_cast<std::uint64_t>(d.wrap));
+    return h.value();
+}
+
+void finishItem(DrawItem& item) {
+    item.rect = IRect::covering(item.m.applyToRect(item.local)).expanded(2);
+    Hasher h;
+    h.add(item.content), h.add(item.m), h.add(item.color);
+    item.hash = h.value();
+}
+
+// Uses the colour of a tint copy when the transform changes pixels, else the raster itself.
+cairo_surface_t* tinted(RasterSlot& slot, const ColorTransform& color) {
+    ColorTransform px = render::pixelPart(color);
+    if (px.isIdentity()) {
+        slot.tint.reset();
+        slot.tintOf.reset();
+        return slot.raster->surface.get();
+    }
+    if (!slot.tint || slot.tintOf != slot.raster || !(slot.tintColor == px)) {
+        slot.tint = render::tintedCopy(slot.raster->surface.get(), px);
+        slot.tintOf = slot.raster;
+        slot.tintColor = px;
+    }
+    return slot.tint ? slot.tint.get() : slot.raster->surface.get();
+}
+
+std::int64_t tileKey(int tx, int ty) {
+    return (static_cast<std::int64_t>(tx) << 32) ^ static_cast<std::int64_t>(static_cast<std::uint32_t>(ty));
+}
+
+}  // namespace
+
+namespace render {
+InkTile::~InkTile() {
+    if (cr) cairo_destroy(cr);
+}
+}  // namespace render
+
+struct Renderer::Frame {
+    Matrix base;
+    double deviceScale = 1;
+    IRect viewport;
+    std::vector<DrawItem> items;
+};
+
+std::size_t Renderer::RecordKeyHash::operator()(const RecordKey& k) const {
+    return std::hash<const void*>()(k.first) ^ (static_cast<std::size_t>(k.second) * 0x9e3779b97f4a7c15ull);
+}
+
+Renderer::Renderer(Trace* trace, std::shared_ptr<Fonts> fonts) : m_trace(trace), m_fonts(std::move(fonts)) {}
+
+Renderer::~Renderer() = default;
+
+Fonts& Renderer::fonts() {
+    if (!m_fonts) {
+        m_fonts = std::make_shared<Fonts>();
+        if (!m_fonts->error().empty() && m_trace) m_trace->write(m_fonts->error());
+    }
+    return *m_fonts;
+}
+
+void Renderer::render(cairo_t* cr, Node& root, double scale) { renderFrame(cr, root, scale, nullptr); }
+
+void Renderer::render(cairo_t* cr, Node& root, double scale, const Rect& stageClip) {
+    renderFrame(cr, root, scale, &stageClip);
+}
+
+namespace {
+Matrix contextMatrix(cairo_t* cr, double scale) {
+    cairo_matrix_t cm;
+    cairo_get_matrix(cr, &cm);
+    Matrix ctm{cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0};
+    return ctm * Matrix{scale, 0, 0, scale, 0, 0};
+}
+
+IRect contextViewport(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_restore(cr);
+    IRect v = IRect::covering(Rect::make(x1, y1, x2 - x1, y2 - y1));
+    return v.intersected(IRect{-MaxViewport, -MaxViewport, MaxViewport, MaxViewport});
+}
+}  // namespace
+
+void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const Rect* stageClip) {
+    if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || !std::isfinite(scale) || scale <= 0) return;
+    Frame frame;
+    frame.base = contextMatrix(cr, scale);
+    frame.viewport = contextViewport(cr);
+    build(frame, root);
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    IRect clip = frame.viewport;
+    if (stageClip) {
+        clip = IRect::covering(frame.base.applyToRect(*stageClip)).intersected(frame.viewport);
+        cairo_rectangle(cr, clip.x0, clip.y0, clip.width(), clip.height());
+        cairo_clip(cr);
+    }
+    if (!clip.empty())
+        for (const DrawItem& item : frame.items) draw(cr, item, clip, frame.deviceScale);
+    cairo_restore(cr);
+
+    keep(frame);
+    m_lastRoot = &root;
+    m_lastBase = frame.base;
+    if (++m_frames % PoolSweepFrames == 0)
+        std::erase_if(m_artPool, [](const auto& entry) { return entry.second.expired(); });
+}
+
+void Renderer::build(Frame& frame, Node& root) {
+    frame.deviceScale = std::sqrt(std::abs(frame.base.determinant()));
+    if (!std::isfinite(frame.deviceScale) || frame.deviceScale <= 0) return;
+    buildNode(frame, root, frame.base, frame.viewport, frame.items, 0);
+}
+
+void Renderer::buildNode(Frame& frame, Node& node, const Matrix& parent, const IRect& viewport,
+                         std::vector<DrawItem>& out, int depth) {
+    if (depth > MaxDepth || !node.visible()) return;
+    Matrix m = parent * node.localMatrix();
+    if (!finiteMatrix(m) || !m.invertible()) return;
+    ColorTransform color = nodeColor(node);
+    if (color.alphaMultiplier <= 0 && color.alphaOffset <= 0) return;
+    const std::vector<Glow>& effects = node.effects();
+
+    if (effects.empty() && color.isIdentity()) {
+        addOwnContent(frame, node, m, viewport, out);
+        for (const auto& child : node.children()) buildNode(frame, *child, m, viewport, out, depth + 1);
+        return;
+    }
+
+    // The node's pixels are made as one group in its own device-aligned space,
+    // which moves with the node without being drawn again.
+    Matrix g = render::linearPart(m);
+    IRect groupViewport = viewport.shifted(-render::snap(m.tx), -render::snap(m.ty));
+    std::vector<DrawItem> inner;
+    addOwnContent(frame, node, g, groupViewport, inner);
+    for (const auto& child : node.children()) buildNode(frame, *child, g, groupViewport, inner, depth + 1);
+    if (inner.empty()) return;
+
+    // A single picture needs no group: the colour goes onto its own composite.
+    if (effects.empty() && inner.size() == 1) {
+        DrawItem& only = inner.front();
+        ColorTransform combined = color * only.color;
+        bool foldable = only.kind == ItemKind::Art || only.kind == ItemKind::Text ||
+                        (only.kind == ItemKind::Ink && render::alphaOnly(combined));
+        if (foldable) {
+            DrawItem item = std::move(only);
+            item.m = render::translation(m.tx, m.ty) * item.m;
+            item.color = combined;
+            item.viewport = viewport;
+            finishItem(item);
+            out.push_back(std::move(item));
+            return;
+        }
+    }
+
+    DrawItem group;
+    group.kind = ItemKind::Group;
+    group.node = &node;
+    group.m = m;
+    group.color = color;
+    group.viewport = viewport;
+    IRect bounds;
+    Hasher content;
+    for (const DrawItem& child : inner) {
+        bounds = bounds.united(child.rect);
+        content.add(child.hash);
+    }
+    int reach = 0;
+    for (const Glow& glow : effects) {
+        reach += render::glowReach(glow, frame.deviceScale);
+        content.add(static_cast<std::uint64_t>(glow.color)), content.add(glow.alpha), content.add(glow.blurX);
+        content.add(glow.blurY), content.add(glow.strength), content.add(static_cast<std::uint64_t>(glow.quality));
+        content.add(static_cast<std::uint64_t>(glow.inner) * 2 + static_cast<std::uint64_t>(glow.knockout));
+    }
+    if (!effects.empty()) content.add(frame.deviceScale);
+    content.add(render::pixelPart(color));
+    group.children = std::move(inner);
+    group.bounds = bounds.expanded(reach);
+    group.window = group.bounds.intersected(groupViewport.expanded(reach));
+    group.content = content.value();
+    group.rect = group.bounds.shifted(render::snap(m.tx), render::snap(m.ty)).expanded(1);
+    Hasher h;
+    h.add(group.content), h.add(m.tx), h.add(m.ty), h.add(render::compositeAlpha(color));
+    group.hash = h.value();
+    out.push_back(std::move(group));
+}
+
+void Renderer::addOwnContent(Frame& /*frame*/, Node& node, const Matrix& m, const IRect& viewport,
+                             std::vector<DrawItem>& out) {
+    auto add = [&](ItemKind kind, const Rect& local, std::uint64_t content) {
+        DrawItem item;
+        item.kind = kind;
+        item.node = &node;
+        item.m = m;
+        item.local = local;
+        item.viewport = viewport;
+        Hasher h;
+        h.add(static_cast<std::uint64_t>(kind)), h.add(&node), h.add(content);
+        item.content = h.value();
+        finishItem(item);
+        out.push_back(std::move(item));
+        return &out.back();
+    };
+
+    if (node.kind() == NodeKind::Shape) {
+        auto* shape = dynamic_cast<Shape*>(&node);
+        if (!shape) return;
+        if (const auto& art = shape->art()) {
+            Rect b = art->bounds();
+            if (!b.empty()) add(ItemKind::Art, b, reinterpret_cast<std::uintptr_t>(art.get()))->art = art;
+        }
+        const Graphics& g = shape->graphics();
+        if (!g.empty()) {
+            render::InkCache& ink = cacheOf(node).ink;
+            const auto& segs = g.segments();
+            if (ink.boundsGeneration != g.generation() || ink.boundsCount > segs.size()) {
+                ink.bounds = Rect{};
+                ink.boundsCount = 0;
+                ink.boundsGeneration = g.generation();
+            }
+            for (; ink.boundsCount < segs.size(); ++ink.boundsCount) {
+                const Segment& s = segs[ink.boundsCount];
+                if (!(s.style.thickness > 0)) continue;
+                Rect r = Rect::make(std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y),
+                                    std::abs(s.to.x - s.from.x), std::abs(s.to.y - s.from.y));
+                ink.bounds = ink.bounds.united(r.expanded(s.style.thickness / 2));
+            }
+            if (!ink.bounds.empty()) {
+                Hasher h;
+                h.add(g.generation()), h.add(static_cast<std::uint64_t>(segs.size()));
+                add(ItemKind::Ink, ink.bounds, h.value());
+            }
+        }
+    } else if (node.kind() == NodeKind::Text) {
+        auto* text = dynamic_cast<TextField*>(&node);
+        if (!text) return;
+        const TextDef& def = text->format();
+        if (def.text.empty() || def.box.empty() || def.box.width <= 0 || def.box.height <= 0) return;
+        NodeCache& nc = cacheOf(node);
+        if (!nc.textHashed || nc.textRevision != node.revision()) {
+            nc.textHash = textKey(def);
+            nc.textRevision = node.revision();
+            nc.textHashed = true;
+        }
+        add(ItemKind::Text, def.box, nc.textHash);
+    }
+}
+
+void Renderer::draw(cairo_t* cr, const DrawItem& item, const IRect& clip, double scale) {
+    if (!item.rect.intersects(clip)) return;
+    switch (item.kind) {
+        case ItemKind::Art: drawArt(cr, item); break;
+        case ItemKind::Text: drawText(cr, item); break;
+        case ItemKind::Ink: drawInk(cr, item, clip); break;
+        case ItemKind::Group: drawGroup(cr, item, clip, scale); break;
+    }
+}
+
+void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
+    if (!item.art) return;
+    RasterSlot& slot = cacheOf(*item.node).art;
+    Matrix want = render::linearPart(item.m);
+    if (!slot.raster || slot.raster->art != item.art ||
+        !keepRaster(slot.raster->made, want, slot.last, slot.hasLast)) {
+        // Shapes that show the same art at the same transform share one raster.
+        std::vector<std::int64_t> key{static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(item.art.get())),
+                                      std::llround(want.a * 1e6), std::llround(want.b * 1e6),
+                                      std::llround(want.c * 1e6), std::llround(want.d * 1e6)};
+        std::shared_ptr<Raster> raster = m_artPool[key].lock();
+        if (!raster) {
+            raster = std::make_shared<Raster>();
+            raster->art = item.art;
+            if (cairo_t* rc = beginRaster(*raster, want, item.art->bounds())) {
+                item.art->render(rc);
+                cairo_destroy(rc);
+            }
+            ++m_stats.artRasters;
+            m_artPool[key] = raster;
+        }
+        slot.raster = std::move(raster);
+    }
+    slot.last = want;
+    slot.hasLast = true;
+    if (!slot.raster->surface) return;
+    cairo_surface_t* surface = tinted(slot, item.color);
+    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(), render::compositeAlpha(item.color));
+    ++m_stats.composites;
+}
+
+void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
+    auto* field = dynamic_cast<TextField*>(item.node);
+    if (!field) return;
+    NodeCache& nc = cacheOf(*item.node);
+    RasterSlot& slot = nc.text;
+    Matrix want = render::linearPart(item.m);
+    if (!slot.raster || slot.content != nc.textHash ||
+        !keepRaster(slot.raster->made, want, slot.last, slot.hasLast)) {
+        auto raster = std::make_shared<Raster>();
+        if (cairo_t* rc = beginRaster(*raster, want, field->format().box)) {
+            fonts().drawText(rc, field->format());
+            cairo_destroy(rc);
+        }
+        ++m_stats.textRasters;
+        slot.raster = std::move(raster);
+        slot.content = nc.textHash;
+    }
+    slot.last = want;
+    slot.hasLast = true;
+    if (!slot.raster->surface) return;
+    cairo_surface_t* surface = tinted(slot, item.color);
+    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(), render::compositeAlpha(item.color));
+    ++m_stats.composites;
+}
+
+void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
+    auto* shape = dynamic_cast<Shape*>(item.node);
+    if (!shape) return;
+    const Graphics& g = shape->graphics();
+    render::InkCache& ink = cacheOf(*item.node).ink;
+    constexpr int T = render::InkCache::TileSize;
+    Matrix want = render::linearPart(item.m);
+
+    // Tiles are in raster space: node units through `madeFor`, no translation.
+    auto neededWindow = [&](const Matrix& madeFor) {
+        Matrix targetFromRaster = item.m * madeFor.inverted();
+        Rect view = targetFromRaster.inverted().applyToRect(item.viewport.toRect());
+        return IRect::covering(view).intersected(IRect::covering(madeFor.applyToRect(ink.bounds)).expanded(2));
+    };
+    bool rebuild = !ink.made || ink.generation != g.generation() || ink.drawn > g.segments().size() ||
+                   !keepRaster(ink.madeFor, want, ink.last, ink.hasLast);
+    if (!rebuild && !ink.window.contains(neededWindow(ink.madeFor))) rebuild = true;
+    if (rebuild) {
+        if (ink.made) ++m_stats.inkRebuilds;
+        ink.tiles.clear();
+        ink.made = true;
+        ink.generation = g.generation();
+        ink.drawn = 0;
+        ink.madeFor = want;
+        // Room for the lines around what is shown now, so that moves keep the tiles.
+        IRect need = neededWindow(want);
+        ink.window = need.expanded(std::max(item.viewport.width(), item.viewport.height()));
+    }
+    ink.last = want;
+    ink.hasLast = true;
+
+    const auto& segs = g.segments();
+    for (; ink.drawn < segs.size(); ++ink.drawn) {
+        const Segment& s = segs[ink.drawn];
+        if (!(s.style.thickness > 0) || !std::isfinite(s.style.thickness)) continue;
+        Rect r = Rect::make(std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y), std::abs(s.to.x - s.from.x),
+                            std::abs(s.to.y - s.from.y))
+                     .expanded(s.style.thickness / 2);
+        IRect px = IRect::covering(ink.madeFor.applyToRect(r)).expanded(1).intersected(ink.window);
+        if (px.empty()) continue;
+        int tx0 = static_cast<int>(std::floor(static_cast<double>(px.x0) / T));
+        int ty0 = static_cast<int>(std::floor(static_cast<double>(px.y0) / T));
+        int tx1 = static_cast<int>(std::floor(static_cast<double>(px.x1 - 1) / T));
+        int ty1 = static_cast<int>(std::floor(static_cast<double>(px.y1 - 1) / T));
+        double alpha = std::isfinite(s.style.alpha) ? std::clamp(s.style.alpha, 0.0, 1.0) : 1.0;
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            for (int tx = tx0; tx <= tx1; ++tx) {
+                auto it = ink.tiles.find(tileKey(tx, ty));
+                if (it == ink.tiles.end()) {
+                    render::InkTile tile;
+                    tile.surface = render::makeSurface(T, T);
+                    if (!tile.surface) continue;
+                    tile.cr = cairo_create(tile.surface.get());
+                    cairo_set_line_cap(tile.cr, CAIRO_LINE_CAP_ROUND);
+                    cairo_set_line_join(tile.cr, CAIRO_LINE_JOIN_ROUND);
+                    it = ink.tiles.emplace(tileKey(tx, ty), std::move(tile)).first;
+                }
+                cairo_t* tc = it->second.cr;
+                Matrix tm = render::translation(-tx * T, -ty * T) * ink.madeFor;
+                cairo_matrix_t cm;
+                cairo_matrix_init(&cm, tm.a, tm.b, tm.c, tm.d, tm.tx, tm.ty);
+                cairo_set_matrix(tc, &cm);
+                cairo_set_source_rgba(tc, ((s.style.color >> 16) & 0xFF) / 255.0,
+                                      ((s.style.color >> 8) & 0xFF) / 255.0, (s.style.color & 0xFF) / 255.0, alpha);
+                cairo_set_line_width(tc, s.style.thickness);
+                cairo_move_to(tc, s.from.x, s.from.y);
+                cairo_line_to(tc, s.to.x, s.to.y);
+                cairo_stroke(tc);
+            }
+        }
+        ++m_stats.inkSegments;
+    }
+
+    Matrix targetFromRaster = item.m * ink.madeFor.inverted();
+    double alpha = render::compositeAlpha(item.color);
+    bool plain = render::translatesOnly(targetFromRaster);
+    for (auto& [key, tile] : ink.tiles) {
+        int tx = static_cast<int>(key >> 32);
+        int ty = static_cast<int>(static_cast<std::int32_t>(key & 0xffffffff));
+        Matrix tileToTarget = targetFromRaster * render::translation(tx * T, ty * T);
+        if (!render::compositeRect(tile.surface.get(), tileToTarget).intersects(clip)) continue;
+        cairo_surface_flush(tile.surface.get());
+        if (plain) {
+            render::composite(cr, tile.surface.get(), tileToTarget, alpha);
+        } else {
+            // Neighbouring tiles meet without seams: each fills exactly its own
+            // quadrilateral, with edge pixels extended under bilinear filtering.
+            cairo_save(cr);
+            cairo_matrix_t cm;
+            cairo_matrix_init(&cm, tileToTarget.a, tileToTarget.b, tileToTarget.c, tileToTarget.d, tileToTarget.tx,
+                              tileToTarget.ty);
+            cairo_set_matrix(cr, &cm);
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+            cairo_rectangle(cr, 0, 0, T, T);
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, tile.surface.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
+        }
+        ++m_stats.composites;
+    }
+}
+
+void Renderer::drawGroup(cairo_t* cr, const DrawItem& item, const IRect& /*clip*/, double scale) {
+    render::GroupCache& gc = cacheOf(*item.node).group;
+    if (item.window.empty()) return;
+    if (!gc.surface || gc.content != item.content || !gc.window.contains(item.window)) {
+        IRect win = item.bounds.intersected(item.window.expanded(GroupMargin));
+        gc.surface = render::makeSurface(win.width(), win.height());
+        gc.window = win;
+        gc.content = item.content;
+        if (!gc.surface) return;
+        cairo_surface_set_device_offset(gc.surface.get(), -win.x0, -win.y0);
+        cairo_t* gcr = cairo_create(gc.surface.get());
+        for (const DrawItem& child : item.children) draw(gcr, child, win, scale);
+        cairo_destroy(gcr);
+        cairo_surface_set_device_offset(gc.surface.get(), 0, 0);
+        ColorTransform px = render::pixelPart(item.color);
+        if (!px.isIdentity()) render::applyColorTransform(gc.surface.get(), px);
+        for (const Glow& glow : item.node->effects()) render::applyGlow(gc.surface.get(), glow, scale);
+        ++m_stats.groupRenders;
+    }
+    if (!gc.surface) return;
+    Matrix targetFromSurface = render::translation(item.m.tx + gc.window.x0, item.m.ty + gc.window.y0);
+    render::composite(cr, gc.surface.get(), targetFromSurface, render::compositeAlpha(item.color));
+    ++m_stats.composites;
+}
+
+void Renderer::keep(const Frame& frame) {
+    m_last.clear();
+    for (const DrawItem& item : frame.items) {
+        Record r;
+        r.node = item.node->weak_from_this();
+        r.hash = item.hash;
+        r.rect = item.rect;
+        m_last[{item.node, static_cast<int>(item.kind)}] = std::move(r);
+    }
+}
+
+Rect Renderer::changedSince(const Frame& frame) const {
+    IRect damage;
+    std::unordered_set<RecordKey, RecordKeyHash> seen;
+    for (const DrawItem& item : frame.items) {
+        RecordKey key{item.node, static_cast<int>(item.kind)};
+        seen.insert(key);
+        auto it = m_last.find(key);
+        if (it == m_last.end() || it->second.node.expired() || it->second.hash != item.hash) {
+            damage = damage.united(item.rect);
+            if (it != m_last.end()) damage = damage.united(it->second.rect);
+        }
+    }
+    for (const auto& [key, record] : m_last)
+        if (!seen.count(key)) damage = damage.united(record.rect);
+    damage = damage.intersected(frame.viewport);
+    if (damage.empty() || !frame.base.invertible()) return {};
+    return frame.base.inverted().applyToRect(damage.toRect());
+}
+
+Rect Renderer::changedBounds(Node& root, double scale) {
+    if (!std::isfinite(scale) || scale <= 0) return {};
+    Frame frame;
+    Matrix scaled{scale, 0, 0, scale, 0, 0};
+    // The host's own translation (letterboxing) is kept from the last render.
+    bool sameFrame = m_lastRoot == &root && render::sameLinear(m_lastBase, scaled);
+    frame.base = sameFrame ? m_lastBase : scaled;
+    frame.viewport = IRect{-MaxViewport, -MaxViewport, MaxViewport, MaxViewport};
+    build(frame, root);
+    if (!sameFrame) {
+        IRect all;
+        for (const DrawItem& item : frame.items) all = all.united(item.rect);
+        for (const auto& [key, record] : m_last) all = all.united(record.rect);
+        if (all.empty()) return {};
+        return frame.base.inverted().applyToRect(all.toRect());
+    }
+    return changedSince(frame);
+}
+
+bool Renderer::renderToPng(Stage& stage, int width, int height, const std::string& file, std::string& error) {
+    return renderToPng(*stage.root(), width, height, file, error);
+}
+
+bool Renderer::renderToPng(Node& node, int width, int height, const std::string& file, std::string& error) {
+    if (width <= 0 || height <= 0 || width > MaxPngSide || height > MaxPngSide) {
+        error = "png: size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
+        return false;
+    }
+    double stageWidth = node.stage() ? node.stage()->width() : 1280;
+    double stageHeight = node.stage() ? node.stage()->height() : 720;
+    if (!(stageWidth > 0) || !(stageHeight > 0)) {
+        error = "png: the stage has no size";
+        return false;
+    }
+    render::SurfacePtr surface = render::makeSurface(width, height);
+    if (!surface) {
+        error = "png: cannot make an image of " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    double scale = std::min(width / stageWidth, height / stageHeight);
+    cairo_translate(cr, (width - stageWidth * scale) / 2, (height - stageHeight * scale) / 2);
+    cairo_rectangle(cr, 0, 0, stageWidth * scale, stageHeight * scale);
+    cairo_clip(cr);
+    render(cr, node, scale);
+    cairo_destroy(cr);
+    cairo_status_t status = cairo_surface_write_to_png(surface.get(), file.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = "png: cannot write " + file + ": " + cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+}
+
+bool renderToPng(Stage& stage, int width, int height, const std::string& file, std::string& error) {
+    Renderer renderer(&stage.trace());
+    return renderer.renderToPng(stage, width, height, file, error);
+}
+
+bool renderToPng(Node& node, int width, int height, const std::string& file, std::string& error) {
+    Renderer renderer(node.stage() ? &node.stage()->trace() : nullptr);
+    return renderer.renderToPng(node, width, height, file, error);
+}
+
+}  // namespace stage

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Geometry.h"
+#include "RenderRaster.h"
+
+typedef struct _cairo cairo_t;
+
+namespace stage {
+
+class Fonts;
+class Node;
+class Stage;
+class Trace;
+
+namespace render {
+struct DrawItem;
+struct Raster;
+}  // namespace render
+
+// Draws a scene tree into a cairo context. Everything a node shows is kept as
+// rasters in its render cache: art at the scale (and angle) it is shown at, text,
+// drawn lines as tiles that grow one segment at a time, and groups (glow, colour
+// transforms) whose contents did not change. A frame is a list of composites.
+// Used on the main thread only.
+class Renderer {
+public:
+    // Problems (such as a missing font) go to `trace` when given.
+    explicit Renderer(Trace* trace = nullptr, std::shared_ptr<Fonts> fonts = nullptr);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws `root` (with its own placement) in stage units times `scale`, in the
+    // current user space of `cr`; the context keeps its state. Nothing is cleared first.
+    void render(cairo_t* cr, Node& root, double scale);
+    // The same, drawing only inside a rectangle in stage units (dirty rectangles).
+    void render(cairo_t* cr, Node& root, double scale, const Rect& stageClip);
+
+    // What changed since the last render of the same root at the same scale: the
+    // bounds in stage units, or an empty rectangle. Without such a render it is
+    // the bounds of everything drawn.
+    Rect changedBounds(Node& root, double scale);
+
+    // Renders the stage (fitted and centred, on white) or a node (as the root of a
+    // stage of the same size) into a PNG file.
+    bool renderToPng(Stage& stage, int width, int height, const std::string& file, std::string& error);
+    bool renderToPng(Node& node, int width, int height, const std::string& file, std::string& error);
+
+    Fonts& fonts();
+
+    // Counters, for benchmarks and tests: rasters made since construction.
+    struct Stats {
+        std::uint64_t artRasters = 0;
+        std::uint64_t textRasters = 0;
+        std::uint64_t inkSegments = 0;
+        std::uint64_t inkRebuilds = 0;
+        std::uint64_t groupRenders = 0;
+        std::uint64_t composites = 0;
+    };
+    const Stats& stats() const { return m_stats; }
+
+private:
+    struct Frame;
+    struct Record {
+        std::weak_ptr<Node> node;
+        std::uint64_t hash = 0;
+        render::IRect rect;
+    };
+    using RecordKey = std::pair<const Node*, int>;
+    struct RecordKeyHash {
+        std::size_t operator()(const RecordKey& k) const;
+    };
+
+    void renderFrame(cairo_t* cr, Node& root, double scale, const Rect* stageClip);
+    void build(Frame& frame, Node& root);
+    void buildNode(Frame& frame, Node& node, const Matrix& parent, const render::IRect& viewport,
+                   std::vector<render::DrawItem>& out, int depth);
+    void addOwnContent(Frame& frame, Node& node, const Matrix& m, const render::IRect& viewport,
+                       std::vector<render::DrawItem>& out);
+    void draw(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
+    void drawArt(cairo_t* cr, const render::DrawItem& item);
+    void drawText(cairo_t* cr, const render::DrawItem& item);
+    void drawInk(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip);
+    void drawGroup(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
+    Rect changedSince(const Frame& frame) const;
+    void keep(const Frame& frame);
+
+    Trace* m_trace;
+    std::shared_ptr<Fonts> m_fonts;
+    Stats m_stats;
+    // Art rasters shared by shapes that show the same art at the same scale and angle.
+    std::map<std::vector<std::int64_t>, std::weak_ptr<render::Raster>> m_artPool;
+    std::uint64_t m_frames = 0;
+    // What the last frame drew, for changedBounds().
+    const Node* m_lastRoot = nullptr;
+    Matrix m_lastBase{0, 0, 0, 0, 0, 0};
+    std::unordered_map<RecordKey, Record, RecordKeyHash> m_last;
+};
+
+// The same as Renderer::renderToPng, with a renderer of its own.
+bool renderToPng(Stage& stage, int width, int height, const std::string& file, std::string& error);
+bool renderToPng(Node& node, int width, int height, const std::string& file, std::string& error);
+
+}  // namespace stage
