@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,32 +15,48 @@ namespace stage {
 class SoundSystem;
 class Trace;
 
-// What a backend plays. Paths given to a backend are already resolved inside
-// the application folder; `id`s are chosen by the sound system.
+// What a backend reports from finished().
+struct SoundBackendEvent {
+    enum class Kind { Ended, Failed };
+    std::uint64_t channelId = 0;
+    Kind kind = Kind::Ended;
+    std::string reason;  // why a Failed channel could not play
+};
+
+// What plays the sounds. The sound system reads and checks each file itself
+// (its frame headers give the duration), so a backend is only given sounds that
+// look playable, and `id`s are chosen by the sound system. Every call comes from
+// the main thread and must return at once: a backend that decodes does so on a
+// worker thread, and a channel started before its sound is decoded begins when
+// the decoding is done, a little late rather than making a frame late. A sound
+// that turns out not to decode is reported as Failed for each of its channels.
 class SoundBackend {
 public:
     virtual ~SoundBackend() = default;
-    // Prepares a sound file; false (with a reason) when it cannot be played.
-    // durationMs receives the sound's length when the backend knows it.
-    virtual bool open(std::uint64_t soundId, const std::string& file, double& durationMs, std::string& error) = 0;
+    virtual void open(std::uint64_t soundId, std::string bytes, double durationMs) = 0;
+    // Called only once no channel of the sound is playing.
     virtual void close(std::uint64_t soundId) = 0;
-    virtual void start(std::uint64_t channelId, std::uint64_t soundId) = 0;
+    // nowMs is the stage clock at the last update().
+    virtual void start(std::uint64_t channelId, std::uint64_t soundId, double nowMs) = 0;
     virtual void stop(std::uint64_t channelId) = 0;
-    // Channels that played to their end since the last call, in order. Never a
-    // channel that was stopped.
-    virtual std::vector<std::uint64_t> finished(double nowMs) = 0;
+    // Channels that played to their end or failed since the last call, in the
+    // order it happened. Never a channel that was stopped.
+    virtual std::vector<SoundBackendEvent> finished(double nowMs) = 0;
 };
 
 // A backend that plays nothing: each sound ends after its real duration on the
-// stage clock, read from the MP3 file's frame headers.
+// stage clock.
 std::unique_ptr<SoundBackend> makeSilentBackend();
 
 // One playing of a sound. Sends "complete" (not bubbling) when the sound played
-// to its end; a stopped channel never does.
+// to its end; a stopped channel never does. The sound system keeps a playing
+// channel alive, so listeners hear its completion even when the caller dropped
+// its pointer.
 class SoundChannel : public EventDispatcher {
 public:
     const std::string& path() const { return m_path; }
     bool playing() const { return m_playing; }
+    // Stops a playing channel (logged as "stop PATH"); does nothing otherwise.
     void stop();
 
 private:
@@ -55,66 +73,96 @@ private:
     std::weak_ptr<SoundChannel> m_self;
 };
 
+// A file opened by the sound system, shared by every Sound of the same place
+// while any of them or one of its channels lives.
+struct SoundFile;
+
 // A sound file. One that cannot be read plays nothing.
 class Sound {
 public:
-    const std::string& path() const { return m_path; }
-    bool ok() const { return m_ok; }
+    const std::string& path() const { return m_path; }  // as the caller composed it
+    bool ok() const { return m_file != nullptr; }
     double durationMs() const { return m_durationMs; }
     // Starts a new channel. A sound that cannot be read gives a channel that is
     // not playing and never completes.
     std::shared_ptr<SoundChannel> play();
-    ~Sound();
 
 private:
     friend class SoundSystem;
-    Sound(SoundSystem* system, std::uint64_t id, std::string path) : m_system(system), m_id(id), m_path(std::move(path)) {}
-    SoundSystem* m_system;
-    std::uint64_t m_id;
+    explicit Sound(std::string path) : m_path(std::move(path)) {}
     std::string m_path;
-    bool m_ok = false;
+    std::shared_ptr<SoundFile> m_file;
     double m_durationMs = 0;
-    std::uint64_t m_owner = 0;
 };
 
 // The record of sound events, for tests and the headless player.
 struct SoundLogEntry {
     enum class Kind { Start, Stop, Complete, StopAll };
     Kind kind;
-    std::string path;  // as the caller composed it
+    std::string path;  // as the caller composed it; empty for StopAll
+    // "start PATH", "stop PATH", "complete PATH" or "stopall".
+    std::string text() const;
 };
 
+// Sounds for one stage, on the main thread. Loading reads the file and checks
+// its frame headers at once (a fraction of a millisecond for a long narration),
+// so a bad file is known when load() returns; decoding, the slow part, is the
+// backend's and happens off the main thread. Completions are delivered only in
+// update(), at the start of a tick.
 class SoundSystem {
 public:
+    static constexpr std::uint64_t kNoOwner = 0;
+    // Smaller files are refused before any decoder sees them: no real sound is
+    // that short, and decoders have been seen to misbehave on a few bytes.
+    static constexpr std::size_t kMinFileBytes = 128;
+    static constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
+
     SoundSystem(std::string appDir, std::unique_ptr<SoundBackend> backend, Trace& trace);
     ~SoundSystem();
+    SoundSystem(const SoundSystem&) = delete;
+    SoundSystem& operator=(const SoundSystem&) = delete;
 
-    // A sound from a path relative to the application folder.
+    // A sound from a path relative to the application folder. A path that is
+    // absolute or leads out of the folder, and a missing or unreadable file,
+    // give a sound that plays nothing, with one line in the debug trace.
     std::shared_ptr<Sound> load(const std::string& path);
     // Plays a movie's own sound, owned by `owner` (see stopOwner).
-    void playOwned(const std::string& path, std::uint64_t owner);
+    std::shared_ptr<SoundChannel> playOwned(const std::string& path, std::uint64_t owner);
+    // Stops the channels started for `owner`, each logged as a stop.
     void stopOwner(std::uint64_t owner);
+    // Stops every channel, logged once as "stopall"; none of them completes.
     void stopAll();
-    // Delivers completions; called at the start of a tick.
+    // Delivers completions; called at the start of a tick. Listeners may start
+    // and stop sounds while it runs.
     void update(double nowMs);
 
+    std::size_t playingCount() const { return m_active.size(); }
     const std::vector<SoundLogEntry>& log() const { return m_log; }
     std::vector<SoundLogEntry> takeLog();
 
 private:
     friend class SoundChannel;
     friend class Sound;
-    std::shared_ptr<SoundChannel> startChannel(Sound& sound);
+    friend struct SoundFile;
+    struct Active {
+        std::shared_ptr<SoundChannel> channel;
+        std::shared_ptr<SoundFile> file;
+        std::uint64_t owner = kNoOwner;
+    };
+
+    std::shared_ptr<SoundFile> openFile(const std::string& path, std::string& reason);
+    void closeFile(std::uint64_t soundId, const std::string& key);
+    std::shared_ptr<SoundChannel> startChannel(const Sound& sound, std::uint64_t owner);
     void stopChannel(SoundChannel& channel);
-    void releaseSound(std::uint64_t soundId);
 
     std::string m_appDir;
     std::unique_ptr<SoundBackend> m_backend;
     Trace& m_trace;
     std::uint64_t m_nextId = 1;
-    std::unordered_map<std::uint64_t, std::shared_ptr<SoundChannel>> m_playing;
-    std::unordered_map<std::uint64_t, std::shared_ptr<Sound>> m_owned;  // by channel id
-    std::unordered_map<std::uint64_t, std::uint64_t> m_channelOwner;
+    double m_nowMs = 0;
+    bool m_updating = false;
+    std::map<std::uint64_t, Active> m_active;  // playing channels by id, which is their start order
+    std::unordered_map<std::string, std::weak_ptr<SoundFile>> m_files;  // by resolved path
     std::vector<SoundLogEntry> m_log;
 };
 
