@@ -140,6 +140,30 @@ void BM_10000DrawnPixelHitTests(benchmark::State& state) {
 }
 BENCHMARK(BM_10000DrawnPixelHitTests)->Unit(benchmark::kMillisecond);
 
+// 10,000 drawn-pixel tests of one turned and scaled piece of art.
+void BM_10000ShapeHitTestsOnOneNode(benchmark::State& state) {
+    auto st = quietStage();
+    std::string err;
+    auto c = std::make_shared<Clip>();
+    c->addChild(std::make_shared<Shape>(ShapeArt::fromSvg(flowerSvg(3), &err)));
+    c->setPosition(640, 360);
+    c->setRotation(30);
+    c->setScaleX(2.5);
+    c->setScaleY(2.5);
+    st->root()->addChild(c);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> x(540, 740), y(260, 460);
+    std::vector<Point> points(10000);
+    for (auto& p : points) p = {x(rng), y(rng)};
+    c->hitTestPoint(points[0], true);
+    for (auto _ : state) {
+        int hits = 0;
+        for (auto& p : points) hits += c->hitTestPoint(p, true);
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_10000ShapeHitTestsOnOneNode)->Unit(benchmark::kMillisecond);
+
 // Drawing one more segment (and testing the point under it) on a shape that
 // holds 100 or 20,000: the cost must not grow with the count.
 void BM_AppendSegmentAfter(benchmark::State& state) {

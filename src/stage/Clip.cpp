@@ -266,7 +266,7 @@ void Clip::updateLayers(int frame) {
         }
         const Keyframe& key = layer.keys[static_cast<std::size_t>(k)];
         int run = runStart(layer, k);
-        if (!current || st.run != run) {
+        if (st.run != run) {
             if (ours) removeChild(current.get());
             st.child.reset();
             st.run = run;

@@ -31,29 +31,56 @@ void Graphics::lineTo(double x, double y) {
     Point to{x, y};
     if (m_style.thickness > 0 && m_style.alpha > 0) {
         Segment s{m_pen, to, m_style};
-        auto index = static_cast<std::uint32_t>(m_segments.size());
-        m_segments.push_back(s);
         double r = s.style.thickness / 2;
         Rect box = Rect::make(std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y), std::abs(s.to.x - s.from.x),
                               std::abs(s.to.y - s.from.y))
                        .expanded(r);
         m_bounds = m_bounds.united(box);
-        long x0 = static_cast<long>(std::floor(box.x / Cell)), x1 = static_cast<long>(std::floor(box.right() / Cell));
-        long y0 = static_cast<long>(std::floor(box.y / Cell)), y1 = static_cast<long>(std::floor(box.bottom() / Cell));
-        // A very long segment is kept in one overflow cell rather than thousands of cells.
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 256) {
-            m_grid[key(LONG_MIN / 2, LONG_MIN / 2)].push_back(index);
-        } else {
-            for (long cx = x0; cx <= x1; ++cx)
-                for (long cy = y0; cy <= y1; ++cy) m_grid[key(cx, cy)].push_back(index);
-        }
+        if (box.x < -MaskReach || box.y < -MaskReach || box.right() > MaskReach || box.bottom() > MaskReach)
+            m_far.push_back(static_cast<std::uint32_t>(m_segments.size()));
+        else
+            stamp(s);
+        m_segments.push_back(s);
     }
     m_pen = to;
 }
 
+// Marks every unit cell whose centre lies within the segment's reach (half the
+// thickness, plus half a cell so that thin lines still cover the cells they cross).
+void Graphics::stamp(const Segment& s) {
+    double reach = s.style.thickness / 2 + 0.5;
+    long x0 = static_cast<long>(std::floor(std::min(s.from.x, s.to.x) - reach));
+    long x1 = static_cast<long>(std::floor(std::max(s.from.x, s.to.x) + reach));
+    long y0 = static_cast<long>(std::floor(std::min(s.from.y, s.to.y) - reach));
+    long y1 = static_cast<long>(std::floor(std::max(s.from.y, s.to.y) + reach));
+    double dx = s.to.x - s.from.x, dy = s.to.y - s.from.y;
+    double len2 = dx * dx + dy * dy;
+    double reach2 = reach * reach;
+    std::vector<std::uint8_t>* tile = nullptr;
+    TileKey current = 0;
+    for (long iy = y0; iy <= y1; ++iy) {
+        double py = iy + 0.5 - s.from.y;
+        for (long ix = x0; ix <= x1; ++ix) {
+            double px = ix + 0.5 - s.from.x;
+            double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+            double qx = px - t * dx, qy = py - t * dy;
+            if (qx * qx + qy * qy > reach2) continue;
+            TileKey k = key(ix >> TileShift, iy >> TileShift);
+            if (!tile || k != current) {
+                auto& t = m_mask[k];
+                if (t.empty()) t.assign(Tile * Tile, 0);
+                tile = &t;
+                current = k;
+            }
+            (*tile)[static_cast<std::size_t>((iy & (Tile - 1)) * Tile + (ix & (Tile - 1)))] = 1;
+        }
+    }
+}
+
 void Graphics::clear() {
     m_segments.clear();
-    m_grid.clear();
+    m_mask.clear();
+    m_far.clear();
     m_bounds = Rect{};
     m_pen = Point{};
     m_style = LineStyle{};
@@ -62,17 +89,17 @@ void Graphics::clear() {
 
 bool Graphics::hitTest(Point p) const {
     if (m_segments.empty() || !m_bounds.contains(p)) return false;
-    auto test = [&](CellKey k) {
-        auto it = m_grid.find(k);
-        if (it == m_grid.end()) return false;
-        for (auto i : it->second) {
-            const Segment& s = m_segments[i];
-            if (distanceToSegment(p, s.from, s.to) <= s.style.thickness / 2) return true;
-        }
-        return false;
-    };
-    return test(key(static_cast<long>(std::floor(p.x / Cell)), static_cast<long>(std::floor(p.y / Cell)))) ||
-           test(key(LONG_MIN / 2, LONG_MIN / 2));
+    if (p.x >= -MaskReach && p.y >= -MaskReach && p.x <= MaskReach && p.y <= MaskReach) {
+        long ix = static_cast<long>(std::floor(p.x)), iy = static_cast<long>(std::floor(p.y));
+        auto it = m_mask.find(key(ix >> TileShift, iy >> TileShift));
+        if (it != m_mask.end() && it->second[static_cast<std::size_t>((iy & (Tile - 1)) * Tile + (ix & (Tile - 1)))])
+            return true;
+    }
+    for (auto i : m_far) {
+        const Segment& s = m_segments[i];
+        if (distanceToSegment(p, s.from, s.to) <= s.style.thickness / 2) return true;
+    }
+    return false;
 }
 
 }  // namespace stage

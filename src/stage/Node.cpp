@@ -222,6 +222,7 @@ EventDispatcher* Node::bubbleParent() const { return m_parent; }
         m_codeSet |= flag;                      \
         if (member == v) return;                \
         member = v;                             \
+        m_localDirty = true;                    \
         markChanged();                          \
     }
 STAGE_SETTER(setX, m_x, PropX)
@@ -236,6 +237,7 @@ void Node::setRotation(double degrees) {
     double r = normalizeDegrees(degrees);
     if (r == m_rotation) return;
     m_rotation = r;
+    m_localDirty = true;
     markChanged();
 }
 
@@ -289,10 +291,19 @@ void Node::applyTimeline(const NodeTransform& t) {
         m_color = t.color;
         changed = true;
     }
-    if (changed) markChanged();
+    if (changed) {
+        m_localDirty = true;
+        markChanged();
+    }
 }
 
-Matrix Node::localMatrix() const { return Matrix::fromTransform(m_x, m_y, m_scaleX, m_scaleY, m_rotation); }
+const Matrix& Node::localMatrix() const {
+    if (m_localDirty) {
+        m_local = Matrix::fromTransform(m_x, m_y, m_scaleX, m_scaleY, m_rotation);
+        m_localDirty = false;
+    }
+    return m_local;
+}
 
 Matrix Node::stageMatrix() const {
     Matrix m = localMatrix();

@@ -113,7 +113,7 @@ public:
     void setMouseChildren(bool v) { m_mouseChildren = v; }
 
     // Coordinates.
-    Matrix localMatrix() const;  // own coordinates to the parent's
+    const Matrix& localMatrix() const;  // own coordinates to the parent's
     Matrix stageMatrix() const;  // own coordinates to the root's (stage) coordinates
     Point localToStage(Point p) const { return stageMatrix().apply(p); }
     Point stageToLocal(Point p) const { return stageMatrix().inverted().apply(p); }
@@ -185,6 +185,8 @@ private:
     std::map<std::string, std::any> m_fields;
     std::uint64_t m_revision = 0;
     mutable std::shared_ptr<void> m_renderCache;
+    mutable Matrix m_local;
+    mutable bool m_localDirty = true;
 };
 
 }  // namespace stage

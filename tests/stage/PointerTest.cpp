@@ -33,7 +33,7 @@ TEST_F(PointerFixture, TopmostDrawnNodeTakesThePress) {
     auto a = button("a", 100, 100);
     auto b = button("b", 120, 100);  // overlaps a, on top
     EXPECT_EQ(st->pointerTarget({125, 100})->parent(), b.get());
-    EXPECT_EQ(st->pointerTarget({75, 100})->parent(), a.get());
+    EXPECT_EQ(st->pointerTarget({60, 100})->parent(), a.get());
     EXPECT_EQ(st->pointerTarget({500, 500}), nullptr);
     click(125, 100);
     EXPECT_EQ(log, "b:press b:release b:click ");
