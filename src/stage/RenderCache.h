@@ -37,6 +37,7 @@ struct DrawItem {
     std::vector<DrawItem> children;
     IRect bounds;  // group space: every pixel of the group, effects included
     IRect window;  // group space: the part of bounds that the frame shows
+    int reach = 0;  // how far effects reach beyond the items, in pixels
 };
 
 // Pixels of art or text, rasterised at one scale and angle.

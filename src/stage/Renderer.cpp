@@ -137,6 +137,16 @@ void finishItem(DrawItem& item) {
     item.hash = h.value();
 }
 
+// A group's place in its target, from its bounds in group space and its matrix.
+void finishGroup(DrawItem& group) {
+    int dx = render::snap(group.m.tx), dy = render::snap(group.m.ty);
+    group.window = group.bounds.intersected(group.viewport.shifted(-dx, -dy).expanded(group.reach));
+    group.rect = group.bounds.shifted(dx, dy).expanded(1);
+    Hasher h;
+    h.add(group.content), h.add(group.m.tx), h.add(group.m.ty), h.add(render::compositeAlpha(group.color));
+    group.hash = h.value();
+}
+
 // Uses the colour of a tint copy when the transform changes pixels, else the raster itself.
 cairo_surface_t* tinted(RasterSlot& slot, const ColorTransform& color) {
     ColorTransform px = render::pixelPart(color);
@@ -176,7 +186,9 @@ std::size_t Renderer::RecordKeyHash::operator()(const RecordKey& k) const {
     return std::hash<const void*>()(k.first) ^ (static_cast<std::size_t>(k.second) * 0x9e3779b97f4a7c15ull);
 }
 
-Renderer::Renderer(Trace* trace, std::shared_ptr<Fonts> fonts) : m_trace(trace), m_fonts(std::move(fonts)) {}
+Renderer::Renderer(Trace* trace, std::shared_ptr<Fonts> fonts) : m_trace(trace), m_fonts(std::move(fonts)) {
+    if (m_fonts && !m_fonts->error().empty() && m_trace) m_trace->write(m_fonts->error());
+}
 
 Renderer::~Renderer() = default;
 
@@ -274,13 +286,17 @@ void Renderer::buildNode(Frame& frame, Node& node, const Matrix& parent, const I
         DrawItem& only = inner.front();
         ColorTransform combined = color * only.color;
         bool foldable = only.kind == ItemKind::Art || only.kind == ItemKind::Text ||
-                        (only.kind == ItemKind::Ink && render::alphaOnly(combined));
+                        (only.kind == ItemKind::Ink && render::alphaOnly(combined)) ||
+                        (only.kind == ItemKind::Group && render::alphaOnly(color) && only.color.alphaOffset == 0);
         if (foldable) {
             DrawItem item = std::move(only);
             item.m = render::translation(m.tx, m.ty) * item.m;
             item.color = combined;
             item.viewport = viewport;
-            finishItem(item);
+            if (item.kind == ItemKind::Group)
+                finishGroup(item);
+            else
+                finishItem(item);
             out.push_back(std::move(item));
             return;
         }
@@ -308,13 +324,10 @@ void Renderer::buildNode(Frame& frame, Node& node, const Matrix& parent, const I
     if (!effects.empty()) content.add(frame.deviceScale);
     content.add(render::pixelPart(color));
     group.children = std::move(inner);
+    group.reach = reach;
     group.bounds = bounds.expanded(reach);
-    group.window = group.bounds.intersected(groupViewport.expanded(reach));
     group.content = content.value();
-    group.rect = group.bounds.shifted(render::snap(m.tx), render::snap(m.ty)).expanded(1);
-    Hasher h;
-    h.add(group.content), h.add(m.tx), h.add(m.ty), h.add(render::compositeAlpha(color));
-    group.hash = h.value();
+    finishGroup(group);
     out.push_back(std::move(group));
 }
 
