@@ -8,8 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 BUILD_DIR="${ARTROOM_BUILD_DIR:-$ARTROOM_ROOT/build}"
 ASAN_DIR="${ARTROOM_ASAN_BUILD_DIR:-$ARTROOM_ROOT/build-asan}"
 
-# No test may wait for a display, a sound card or a keyboard.
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# No test may wait for a keyboard.
 exec </dev/null
 
 artroom_install_packages || { artroom_say "set-up failed"; exit 1; }
@@ -36,6 +35,9 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stac
 ASAN_OPTIONS+=":check_initialization_order=1:halt_on_error=1"
 export ASAN_OPTIONS
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# X11 libraries leak a little on their own; a test that needs a real window sets
+# its own driver (and display) in its test properties.
+export SDL_VIDEODRIVER=dummy
 if [[ -f "$ARTROOM_ROOT/scripts/lsan.supp" ]]; then
     export LSAN_OPTIONS="suppressions=$ARTROOM_ROOT/scripts/lsan.supp:print_suppressions=0"
 fi

@@ -166,6 +166,11 @@ bool HeadlessHost::loadMain(std::string& error) {
         return false;
     }
     m_stage->setFps(parsed.movie->fps);
+    if (parsed.movie->width != m_stage->width() || parsed.movie->height != m_stage->height())
+        m_stage->trace().write(std::string(MainMovie) + ": stage " + formatDumpNumber(parsed.movie->width) +
+                               " x " + formatDumpNumber(parsed.movie->height) +
+                               " differs from the stage's own " + formatDumpNumber(m_stage->width()) + " x " +
+                               formatDumpNumber(m_stage->height()) + ", which it keeps");
 
     if (!m_loader) {
         m_loader = std::make_shared<MovieLoader>(*m_stage);

@@ -85,6 +85,20 @@ TEST_F(HostFixture, ClockMovesOnlyWhenStepped) {
     EXPECT_EQ(host.stage().frameCount(), 5u);
 }
 
+TEST(HeadlessHostLoad, AnotherStageSizeIsTracedAndTheStageKeepsItsOwn) {
+    testing_support::TempApp app;
+    app.write("main.movie", R"({"format": 1, "stage": {"width": 800, "height": 600, "fps": 12}, "root": "M",
+                                "symbols": {"M": {"frames": 1}}})");
+    HeadlessHost host(app.dir.string());
+    std::string error;
+    ASSERT_TRUE(host.loadMain(error)) << error;
+    EXPECT_EQ(host.stage().width(), 1280);
+    EXPECT_EQ(host.stage().fps(), 12);
+    EXPECT_EQ(host.takeTrace(),
+              std::vector<std::string>{
+                  "main.movie: stage 800 x 600 differs from the stage's own 1280 x 720, which it keeps"});
+}
+
 TEST(HeadlessHostLoad, RefusesMissingOrBrokenApplicationsWithAReason) {
     struct Case {
         const char* what;
