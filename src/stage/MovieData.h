@@ -108,6 +108,12 @@ inline constexpr std::size_t MaxSvgBytes = 4u << 20;
 inline constexpr std::size_t MaxTextBytes = 64u << 10;
 inline constexpr double MaxCoordinate = 1e6;
 inline constexpr int MaxNesting = 32;  // clips inside clips, when instantiating
+// Also used by the movie reader (docs/movie-format.md lists every bound).
+inline constexpr std::size_t MaxJsonValues = 4000000;  // counted before the document tree is built
+inline constexpr double MaxScale = 1000;               // absolute value of scaleX and scaleY
+inline constexpr double MaxFps = 240;
+inline constexpr std::size_t MaxEffects = 16;          // per placement
+inline constexpr std::size_t MaxProblemLines = 100;    // per movie, then one line counts the rest
 }  // namespace limits
 
 struct ParseResult {
