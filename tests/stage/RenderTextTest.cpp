@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "RenderSupport.h"
+#include "stage/Clip.h"
+#include "stage/Fonts.h"
+#include "stage/Renderer.h"
+#include "stage/TextField.h"
+#include "stage/Trace.h"
+
+using namespace stage;
+using render_support::Canvas;
+using render_support::Rgba;
+
+namespace {
+
+bool isDark(Rgba c) { return c.a > 128 && c.r + c.g + c.b < 300; }
+
+TextDef textIn(Rect box, std::string text, TextAlign align = TextAlign::Left) {
+    TextDef d;
+    d.text = std::move(text);
+    d.box = box;
+    d.size = 24;
+    d.color = 0x202020;
+    d.align = align;
+    return d;
+}
+
+struct Drawn {
+    Rect ink;      // every pixel with any alpha
+    int dark = 0;  // pixels inside the box
+    int outside = 0;
+};
+
+Drawn draw(const TextDef& def, double scale = 1, Renderer* renderer = nullptr, Canvas* keep = nullptr) {
+    auto root = std::make_shared<Clip>();
+    root->addChild(std::make_shared<TextField>(def));
+    Canvas local(static_cast<int>(400 * scale), static_cast<int>(200 * scale));
+    Canvas& canvas = keep ? *keep : local;
+    Renderer own;
+    (renderer ? *renderer : own).render(canvas.cr(), *root, scale);
+    Drawn d;
+    d.ink = canvas.inkBox(0);
+    Rect box = Rect::make(def.box.x * scale, def.box.y * scale, def.box.width * scale, def.box.height * scale);
+    canvas.count([&](int x, int y, Rgba c) {
+        bool in = x >= box.x && y >= box.y && x < box.right() && y < box.bottom();
+        if (c.a > 0 && !in) ++d.outside;
+        if (isDark(c) && in) ++d.dark;
+        return false;
+    });
+    return d;
+}
+
+}  // namespace
+
+TEST(RenderTextTest, DarkPixelsInsideTheBoxOnly) {
+    // Far more text than the box holds: what does not fit is cut at the box.
+    TextDef def = textIn(Rect::make(40, 30, 200, 70),
+                         "Once upon a time a little bird painted the sky blue, the grass green and the sun "
+                         "yellow, and then it painted everything again.");
+    Canvas canvas(400, 200);
+    Drawn d = draw(def, 1, nullptr, &canvas);
+    canvas.save("text-box");
+    EXPECT_GT(d.dark, 400);
+    EXPECT_EQ(d.outside, 0);
+    EXPECT_GE(d.ink.x, 40);
+    EXPECT_LE(d.ink.right(), 240);
+    EXPECT_GT(d.ink.bottom(), 95);  // it fills the box down to the cut
+}
+
+TEST(RenderTextTest, AlignmentPlacesTheLineInTheBox) {
+    Rect box = Rect::make(20, 20, 360, 40);
+    for (bool wrap : {true, false}) {
+        TextDef left = textIn(box, "Paint!", TextAlign::Left);
+        left.wrap = wrap;
+        TextDef centre = left, right = left;
+        centre.align = TextAlign::Center;
+        right.align = TextAlign::Right;
+        Drawn l = draw(left), c = draw(centre), r = draw(right);
+        EXPECT_LT(l.ink.x, 30) << wrap;
+        EXPECT_NEAR(c.ink.x + c.ink.width / 2, 200, 6) << wrap;
+        EXPECT_GT(r.ink.right(), 370) << wrap;
+        EXPECT_NEAR(l.ink.width, r.ink.width, 1) << wrap;
+    }
+}
+
+TEST(RenderTextTest, WrappingBreaksLinesToTheBoxWidth) {
+    TextDef wrapped = textIn(Rect::make(10, 10, 160, 180), "red green blue yellow purple orange");
+    TextDef single = wrapped;
+    single.wrap = false;
+    Drawn w = draw(wrapped), s = draw(single);
+    EXPECT_GT(w.ink.height, 2 * s.ink.height);
+    EXPECT_LE(w.ink.right(), 170);
+    EXPECT_GE(s.ink.right(), 169);  // one line, cut at the box
+}
+
+TEST(RenderTextTest, LayoutIsTheSameAtEveryScale) {
+    TextDef def = textIn(Rect::make(20, 20, 300, 120), "The same words wrap the same way at any size.");
+    Drawn one = draw(def, 1), two = draw(def, 2), odd = draw(def, 1.5);
+    EXPECT_NEAR(two.ink.x, one.ink.x * 2, 3);
+    EXPECT_NEAR(two.ink.width, one.ink.width * 2, 4);
+    EXPECT_NEAR(two.ink.height, one.ink.height * 2, 4);
+    EXPECT_NEAR(odd.ink.width, one.ink.width * 1.5, 4);
+    EXPECT_NEAR(odd.ink.height, one.ink.height * 1.5, 4);
+}
+
+TEST(RenderTextTest, ColourSizeAndBoldAreUsed) {
+    TextDef def = textIn(Rect::make(10, 10, 380, 100), "Mm");
+    def.color = 0xC02020;
+    def.size = 40;
+    Canvas canvas(400, 200);
+    draw(def, 1, nullptr, &canvas);
+    int redPixels = canvas.count([](int, int, Rgba c) { return c.a == 255 && c.r > 180 && c.g < 50 && c.b < 50; });
+    EXPECT_GT(redPixels, 200);
+
+    TextDef small = def, bold = def;
+    small.size = 20;
+    bold.bold = true;
+    Drawn big = draw(def), little = draw(small), heavy = draw(bold);
+    EXPECT_NEAR(little.ink.height * 2, big.ink.height, 4);
+    EXPECT_GT(heavy.dark, big.dark * 1.15);
+}
+
+TEST(RenderTextTest, ChangedTextIsDrawnAgain) {
+    auto root = std::make_shared<Clip>();
+    auto field = std::make_shared<TextField>(textIn(Rect::make(10, 10, 300, 60), "one"));
+    root->addChild(field);
+    Renderer renderer;
+    Canvas a(400, 100), b(400, 100), c(400, 100);
+    renderer.render(a.cr(), *root, 1);
+    renderer.render(b.cr(), *root, 1);
+    EXPECT_EQ(renderer.stats().textRasters, 1u);
+    field->setText("one two three");
+    renderer.render(c.cr(), *root, 1);
+    EXPECT_EQ(renderer.stats().textRasters, 2u);
+    EXPECT_GT(c.inkBox().width, a.inkBox().width * 2);
+    field->setX(40);  // a move keeps the raster
+    renderer.render(c.cr(), *root, 1);
+    EXPECT_EQ(renderer.stats().textRasters, 2u);
+    field->setText("");
+    Canvas empty(400, 100);
+    renderer.render(empty.cr(), *root, 1);
+    EXPECT_TRUE(empty.inkBox().empty());
+}
+
+TEST(RenderTextTest, TheVolumeFontIsFoundAndAMissingOneIsReportedOnce) {
+    Fonts fonts;
+    EXPECT_TRUE(fonts.privateFont()) << fonts.error();
+    EXPECT_EQ(fonts.family(), "Andika");
+
+    Trace trace;
+    trace.setCapture(true);
+    trace.setEcho(false);
+    auto missing = std::make_shared<Fonts>("/nonexistent-font-folder");
+    EXPECT_FALSE(missing->privateFont());
+    EXPECT_NE(missing->error().find("/nonexistent-font-folder"), std::string::npos);
+    Renderer renderer(&trace, missing);
+    auto root = std::make_shared<Clip>();
+    root->addChild(std::make_shared<TextField>(textIn(Rect::make(10, 10, 300, 60), "still drawn")));
+    Canvas canvas(400, 100);
+    renderer.render(canvas.cr(), *root, 1);
+    renderer.render(canvas.cr(), *root, 2);
+    EXPECT_FALSE(canvas.inkBox().empty());
+    ASSERT_EQ(trace.lines().size(), 1u);
+    EXPECT_NE(trace.lines()[0].find("system fonts"), std::string::npos);
+}
+
+TEST(RenderTextTest, BrokenTextDoesNotStopDrawing) {
+    std::string broken = "ab\xC3";  // cut inside a character
+    broken += std::string("\xFF\xFE", 2);
+    TextDef def = textIn(Rect::make(10, 10, 300, 60), broken);
+    Drawn d = draw(def);
+    EXPECT_GT(d.dark, 10);
+    TextDef tiny = textIn(Rect::make(10, 10, 300, 60), "x");
+    tiny.size = -5;
+    draw(tiny);
+    TextDef noBox = textIn(Rect::make(10, 10, 0, 0), "x");
+    EXPECT_TRUE(draw(noBox).ink.empty());
+}
