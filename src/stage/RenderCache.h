@@ -33,6 +33,10 @@ struct DrawItem {
     IRect viewport;             // target pixels that the frame shows
     std::uint64_t content = 0;  // what it draws, wherever it is
     std::uint64_t hash = 0;     // what it draws and where
+    std::uint64_t place = 0;    // where and in what colour it draws
+    // Ink: which lines it shows.
+    std::uint64_t inkGeneration = 0;
+    std::size_t inkCount = 0;
     // Groups: their items, in group space (the node's scale and angle, its origin at 0, 0).
     std::vector<DrawItem> children;
     IRect bounds;  // group space: every pixel of the group, effects included

@@ -132,9 +132,29 @@ std::uint64_t textKey(const TextDef& d) {
 
 void finishItem(DrawItem& item) {
     item.rect = IRect::covering(item.m.applyToRect(item.local)).expanded(2);
+    Hasher place;
+    place.add(item.m), place.add(item.color);
+    item.place = place.value();
     Hasher h;
-    h.add(item.content), h.add(item.m), h.add(item.color);
+    h.add(item.content), h.add(item.place);
     item.hash = h.value();
+}
+
+Rect segmentBounds(const Segment& s) {
+    return Rect::make(std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y), std::abs(s.to.x - s.from.x),
+                      std::abs(s.to.y - s.from.y))
+        .expanded(s.style.thickness / 2);
+}
+
+// The target pixels of the segments an ink item shows beyond the first `from`.
+IRect newInkRect(const DrawItem& item, std::size_t from) {
+    auto* shape = dynamic_cast<const Shape*>(item.node);
+    if (!shape) return item.rect;
+    const auto& segs = shape->graphics().segments();
+    Rect r;
+    for (std::size_t i = from; i < segs.size() && i < item.inkCount; ++i)
+        if (segs[i].style.thickness > 0) r = r.united(segmentBounds(segs[i]));
+    return IRect::covering(item.m.applyToRect(r)).expanded(2);
 }
 
 // A group's place in its target, from its bounds in group space and its matrix.
@@ -366,15 +386,14 @@ void Renderer::addOwnContent(Frame& /*frame*/, Node& node, const Matrix& m, cons
             }
             for (; ink.boundsCount < segs.size(); ++ink.boundsCount) {
                 const Segment& s = segs[ink.boundsCount];
-                if (!(s.style.thickness > 0)) continue;
-                Rect r = Rect::make(std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y),
-                                    std::abs(s.to.x - s.from.x), std::abs(s.to.y - s.from.y));
-                ink.bounds = ink.bounds.united(r.expanded(s.style.thickness / 2));
+                if (s.style.thickness > 0) ink.bounds = ink.bounds.united(segmentBounds(s));
             }
             if (!ink.bounds.empty()) {
                 Hasher h;
                 h.add(g.generation()), h.add(static_cast<std::uint64_t>(segs.size()));
-                add(ItemKind::Ink, ink.bounds, h.value());
+                DrawItem* item = add(ItemKind::Ink, ink.bounds, h.value());
+                item->inkGeneration = g.generation();
+                item->inkCount = segs.size();
             }
         }
     } else if (node.kind() == NodeKind::Text) {
@@ -493,9 +512,7 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
     for (; ink.drawn < segs.size(); ++ink.drawn) {
         const Segment& s = segs[ink.drawn];
         if (!(s.style.thickness > 0) || !std::isfinite(s.style.thickness)) continue;
-        Rect r = Rect::make(std::min(s.from.x, s.to.x), std::min(s.from.y, s.to.y), std::abs(s.to.x - s.from.x),
-                            std::abs(s.to.y - s.from.y))
-                     .expanded(s.style.thickness / 2);
+        Rect r = segmentBounds(s);
         IRect px = IRect::covering(ink.madeFor.applyToRect(r)).expanded(1).intersected(ink.window);
         if (px.empty()) continue;
         int tx0 = static_cast<int>(std::floor(static_cast<double>(px.x0) / T));
@@ -594,6 +611,9 @@ void Renderer::keep(const Frame& frame) {
         Record r;
         r.node = item.node->weak_from_this();
         r.hash = item.hash;
+        r.place = item.place;
+        r.inkGeneration = item.inkGeneration;
+        r.inkCount = item.inkCount;
         r.rect = item.rect;
         m_last[{item.node, static_cast<int>(item.kind)}] = std::move(r);
     }
@@ -606,10 +626,19 @@ Rect Renderer::changedSince(const Frame& frame) const {
         RecordKey key{item.node, static_cast<int>(item.kind)};
         seen.insert(key);
         auto it = m_last.find(key);
-        if (it == m_last.end() || it->second.node.expired() || it->second.hash != item.hash) {
+        if (it == m_last.end() || it->second.node.expired()) {
             damage = damage.united(item.rect);
-            if (it != m_last.end()) damage = damage.united(it->second.rect);
+            continue;
         }
+        const Record& old = it->second;
+        if (old.hash == item.hash) continue;
+        if (item.kind == ItemKind::Ink && old.place == item.place && old.inkGeneration == item.inkGeneration &&
+            old.inkCount <= item.inkCount) {
+            // Lines only grow: what changed is where the new segments are.
+            damage = damage.united(newInkRect(item, old.inkCount));
+            continue;
+        }
+        damage = damage.united(item.rect).united(old.rect);
     }
     for (const auto& [key, record] : m_last)
         if (!seen.count(key)) damage = damage.united(record.rect);

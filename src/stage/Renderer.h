@@ -71,6 +71,9 @@ private:
     struct Record {
         std::weak_ptr<Node> node;
         std::uint64_t hash = 0;
+        std::uint64_t place = 0;
+        std::uint64_t inkGeneration = 0;
+        std::size_t inkCount = 0;
         render::IRect rect;
     };
     using RecordKey = std::pair<const Node*, int>;

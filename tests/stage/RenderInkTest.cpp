@@ -203,3 +203,42 @@ TEST(RenderInkTest, AlphaAndTintOfTheBoard) {
     EXPECT_GT(c.r, 250);
     EXPECT_LT(c.b, 5);
 }
+
+TEST(RenderInkTest, ChangedBoundsOfANewSegmentCoverOnlyIt) {
+    Board b;
+    b.shape->lineStyle(6, 0x1020C0);
+    b.shape->moveTo(20, 20);
+    scribble(*b.shape, 0, 500);
+    Renderer renderer;
+    Canvas screen(600, 400);
+    screen.fill(1, 1, 1);
+    renderer.render(screen.cr(), *b.root, 1);
+
+    b.shape->moveTo(300, 300);
+    b.shape->lineTo(310, 305);
+    Rect damage = renderer.changedBounds(*b.root, 1);
+    EXPECT_TRUE(damage.contains(Point{296, 298}));
+    EXPECT_TRUE(damage.contains(Point{313, 307}));
+    EXPECT_LT(damage.width, 24);
+    EXPECT_LT(damage.height, 20);
+    screen.fillRect(damage, 1, 1, 1);
+    renderer.render(screen.cr(), *b.root, 1, damage);
+
+    // Redrawing only that region gave the whole picture.
+    render_support::dropRenderCaches(*b.root);
+    Canvas full(600, 400);
+    full.fill(1, 1, 1);
+    Renderer().render(full.cr(), *b.root, 1);
+    EXPECT_EQ(screen.differences(full), 0);
+
+    // Moving the drawing or clearing it changes all of it.
+    renderer.render(screen.cr(), *b.root, 1);
+    b.shape->setX(5);
+    EXPECT_GT(renderer.changedBounds(*b.root, 1).width, 500);
+    renderer.render(screen.cr(), *b.root, 1);
+    b.shape->clear();
+    b.shape->lineStyle(6, 0x1020C0);
+    b.shape->moveTo(300, 300);
+    b.shape->lineTo(310, 305);
+    EXPECT_GT(renderer.changedBounds(*b.root, 1).width, 500);
+}
