@@ -128,6 +128,9 @@ Fonts::Fonts(const std::string& fontDir) {
 
 Fonts::~Fonts() {
     if (m_context) g_object_unref(m_context);
+    // The font map lets go of a configuration given to it only when it is
+    // replaced, not when the map is finalised.
+    if (m_map && m_private) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m_map), nullptr);
     if (m_map) g_object_unref(m_map);
 }
 
