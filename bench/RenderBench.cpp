@@ -28,13 +28,17 @@ std::string artSvg(int i) {
     std::string petals;
     int n = 4 + i % 4;
     for (int k = 0; k < n; ++k)
-        petals += "<ellipse cx='0' cy='-24' rx='13' ry='20' transform='rotate(" + std::to_string(k * 360 / n) + ")'/>";
+        petals += "<ellipse cx='0' cy='-24' rx='13' ry='20' transform='rotate(" +
+                  std::to_string(k * 360 / n) + ")'/>";
     std::string fill = i % 3 == 0 ? "url(#g)" : (i % 3 == 1 ? "#FF7EB6" : "#7EC8FF");
     return "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-50 -50 100 100'>"
            "<defs><radialGradient id='g'><stop offset='0' stop-color='#fff2a8'/>"
            "<stop offset='1' stop-color='#ff8a3d'/></radialGradient></defs>"
-           "<g fill='" + fill + "' stroke='#3A2E39' stroke-width='4'>" + petals + "</g>"
-           "<circle r='" + std::to_string(10 + i % 6) + "' fill='#FFD400' stroke='#3A2E39' stroke-width='4'/></svg>";
+           "<g fill='" +
+           fill + "' stroke='#3A2E39' stroke-width='4'>" + petals +
+           "</g>"
+           "<circle r='" +
+           std::to_string(10 + i % 6) + "' fill='#FFD400' stroke='#3A2E39' stroke-width='4'/></svg>";
 }
 
 struct Screen {

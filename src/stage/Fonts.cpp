@@ -37,8 +37,10 @@ FcConfig* folderConfig(const std::string& dir, std::string& family, std::string&
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
-        if (entry.is_regular_file(ec) && (ext == ".ttf" || ext == ".otf")) files.push_back(entry.path().string());
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
+        if (entry.is_regular_file(ec) && (ext == ".ttf" || ext == ".otf"))
+            files.push_back(entry.path().string());
     }
     if (ec) {
         FcConfigDestroy(config);
@@ -46,7 +48,8 @@ FcConfig* folderConfig(const std::string& dir, std::string& family, std::string&
         return nullptr;
     }
     std::sort(files.begin(), files.end());
-    for (const std::string& file : files) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+    for (const std::string& file : files)
+        FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
     FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
     if (!set || set->nfont == 0) {
         FcConfigDestroy(config);
@@ -59,7 +62,8 @@ FcConfig* folderConfig(const std::string& dir, std::string& family, std::string&
     return config;
 }
 
-PangoLayout* makeLayout(PangoContext* context, const TextDef& def, const std::string& family, double& offsetX) {
+PangoLayout* makeLayout(PangoContext* context, const TextDef& def, const std::string& family,
+                        double& offsetX) {
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, family.c_str());
@@ -159,7 +163,8 @@ Rect Fonts::inkExtents(const TextDef& def) const {
     g_object_unref(layout);
     return Rect::make(def.box.x + Gutter + offsetX + static_cast<double>(ink.x) / PANGO_SCALE,
                       def.box.y + Gutter + static_cast<double>(ink.y) / PANGO_SCALE,
-                      static_cast<double>(ink.width) / PANGO_SCALE, static_cast<double>(ink.height) / PANGO_SCALE);
+                      static_cast<double>(ink.width) / PANGO_SCALE,
+                      static_cast<double>(ink.height) / PANGO_SCALE);
 }
 
 void Fonts::resetAtExit() {

@@ -39,8 +39,8 @@ struct DrawItem {
     std::size_t inkCount = 0;
     // Groups: their items, in group space (the node's scale and angle, its origin at 0, 0).
     std::vector<DrawItem> children;
-    IRect bounds;  // group space: every pixel of the group, effects included
-    IRect window;  // group space: the part of bounds that the frame shows
+    IRect bounds;   // group space: every pixel of the group, effects included
+    IRect window;   // group space: the part of bounds that the frame shows
     int reach = 0;  // how far effects reach beyond the items, in pixels
 };
 
@@ -85,8 +85,8 @@ struct InkCache {
     bool made = false;
     std::uint64_t generation = 0;
     std::size_t drawn = 0;
-    Matrix madeFor;    // linear transform the tiles were drawn at
-    IRect window;      // raster pixels that may hold tiles
+    Matrix madeFor;  // linear transform the tiles were drawn at
+    IRect window;    // raster pixels that may hold tiles
     std::unordered_map<std::int64_t, InkTile> tiles;
     Matrix last;
     bool hasLast = false;

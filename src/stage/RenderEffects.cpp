@@ -36,7 +36,8 @@ inline unsigned char clampByte(double v) {
 
 // One box blur pass along a line of `n` samples `step` apart, radius r; samples
 // beyond the ends have the value `edge`.
-void blurLine(unsigned char* line, int n, int step, int r, unsigned char edge, std::vector<unsigned char>& tmp) {
+void blurLine(unsigned char* line, int n, int step, int r, unsigned char edge,
+              std::vector<unsigned char>& tmp) {
     tmp.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) tmp[static_cast<std::size_t>(i)] = line[i * step];
     auto sample = [&](int i) -> int { return (i < 0 || i >= n) ? edge : tmp[static_cast<std::size_t>(i)]; };
@@ -49,11 +50,13 @@ void blurLine(unsigned char* line, int n, int step, int r, unsigned char edge, s
     }
 }
 
-void boxBlur(std::vector<unsigned char>& alpha, int w, int h, int rx, int ry, int passes, unsigned char edge) {
+void boxBlur(std::vector<unsigned char>& alpha, int w, int h, int rx, int ry, int passes,
+             unsigned char edge) {
     std::vector<unsigned char> tmp;
     for (int pass = 0; pass < passes; ++pass) {
         if (rx > 0)
-            for (int y = 0; y < h; ++y) blurLine(alpha.data() + static_cast<std::ptrdiff_t>(y) * w, w, 1, rx, edge, tmp);
+            for (int y = 0; y < h; ++y)
+                blurLine(alpha.data() + static_cast<std::ptrdiff_t>(y) * w, w, 1, rx, edge, tmp);
         if (ry > 0)
             for (int x = 0; x < w; ++x) blurLine(alpha.data() + x, h, w, ry, edge, tmp);
     }
@@ -146,8 +149,8 @@ void applyGlow(cairo_surface_t* surface, const Glow& glow, double deviceScale) {
             unsigned a = at(p, x, y) >> 24;
             shape[static_cast<std::size_t>(y) * w + x] = static_cast<unsigned char>(glow.inner ? 255 - a : a);
         }
-    boxBlur(shape, w, h, blurRadius(glow.blurX, deviceScale), blurRadius(glow.blurY, deviceScale), passesOf(glow),
-            glow.inner ? 255 : 0);
+    boxBlur(shape, w, h, blurRadius(glow.blurX, deviceScale), blurRadius(glow.blurY, deviceScale),
+            passesOf(glow), glow.inner ? 255 : 0);
 
     double strength = std::isfinite(glow.strength) ? std::clamp(glow.strength, 0.0, MaxStrength) : 0;
     double glowAlpha = std::isfinite(glow.alpha) ? std::clamp(glow.alpha, 0.0, 1.0) : 0;
@@ -158,7 +161,8 @@ void applyGlow(cairo_surface_t* surface, const Glow& glow, double deviceScale) {
             std::uint32_t& px = at(p, x, y);
             double sa = (px >> 24) / 255.0;
             double sr = (px >> 16) & 0xFF, sg = (px >> 8) & 0xFF, sb = px & 0xFF, sA = px >> 24;
-            double g = std::min(1.0, shape[static_cast<std::size_t>(y) * w + x] / 255.0 * strength) * glowAlpha;
+            double g =
+                std::min(1.0, shape[static_cast<std::size_t>(y) * w + x] / 255.0 * strength) * glowAlpha;
             double outR, outG, outB, outA;
             if (!glow.inner) {
                 // The glow lies behind the source; with knockout only the part outside it stays.

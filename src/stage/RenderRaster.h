@@ -27,7 +27,9 @@ struct IRect {
     IRect intersected(const IRect& o) const;
     IRect united(const IRect& o) const;
     IRect expanded(int d) const { return empty() ? *this : IRect{x0 - d, y0 - d, x1 + d, y1 + d}; }
-    IRect shifted(int dx, int dy) const { return empty() ? *this : IRect{x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+    IRect shifted(int dx, int dy) const {
+        return empty() ? *this : IRect{x0 + dx, y0 + dy, x1 + dx, y1 + dy};
+    }
     // The whole pixels that a rectangle touches, or an empty rectangle.
     static IRect covering(const Rect& r);
     Rect toRect() const { return empty() ? Rect{} : Rect::make(x0, y0, width(), height()); }

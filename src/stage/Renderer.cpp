@@ -51,9 +51,7 @@ public:
     void add(std::uint64_t v) { m_h = (m_h ^ v) * 0x100000001b3ull + (m_h >> 29); }
     void add(double v) { add(std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v)); }
     void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
-    void add(const Matrix& m) {
-        add(m.a), add(m.b), add(m.c), add(m.d), add(m.tx), add(m.ty);
-    }
+    void add(const Matrix& m) { add(m.a), add(m.b), add(m.c), add(m.d), add(m.tx), add(m.ty); }
     void add(const ColorTransform& c) {
         add(c.redMultiplier), add(c.greenMultiplier), add(c.blueMultiplier), add(c.alphaMultiplier);
         add(c.redOffset), add(c.greenOffset), add(c.blueOffset), add(c.alphaOffset);
@@ -305,9 +303,10 @@ void Renderer::buildNode(Frame& frame, Node& node, const Matrix& parent, const I
     if (effects.empty() && inner.size() == 1) {
         DrawItem& only = inner.front();
         ColorTransform combined = color * only.color;
-        bool foldable = only.kind == ItemKind::Art || only.kind == ItemKind::Text ||
-                        (only.kind == ItemKind::Ink && render::alphaOnly(combined)) ||
-                        (only.kind == ItemKind::Group && render::alphaOnly(color) && only.color.alphaOffset == 0);
+        bool foldable =
+            only.kind == ItemKind::Art || only.kind == ItemKind::Text ||
+            (only.kind == ItemKind::Ink && render::alphaOnly(combined)) ||
+            (only.kind == ItemKind::Group && render::alphaOnly(color) && only.color.alphaOffset == 0);
         if (foldable) {
             DrawItem item = std::move(only);
             item.m = render::translation(m.tx, m.ty) * item.m;
@@ -338,7 +337,8 @@ void Renderer::buildNode(Frame& frame, Node& node, const Matrix& parent, const I
     for (const Glow& glow : effects) {
         reach += render::glowReach(glow, frame.deviceScale);
         content.add(static_cast<std::uint64_t>(glow.color)), content.add(glow.alpha), content.add(glow.blurX);
-        content.add(glow.blurY), content.add(glow.strength), content.add(static_cast<std::uint64_t>(glow.quality));
+        content.add(glow.blurY), content.add(glow.strength),
+            content.add(static_cast<std::uint64_t>(glow.quality));
         content.add(static_cast<std::uint64_t>(glow.inner) * 2 + static_cast<std::uint64_t>(glow.knockout));
     }
     if (!effects.empty()) content.add(frame.deviceScale);
@@ -428,9 +428,10 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
     if (!slot.raster || slot.raster->art != item.art ||
         !keepRaster(slot.raster->made, want, slot.last, slot.hasLast)) {
         // Shapes that show the same art at the same transform share one raster.
-        std::vector<std::int64_t> key{static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(item.art.get())),
-                                      std::llround(want.a * 1e6), std::llround(want.b * 1e6),
-                                      std::llround(want.c * 1e6), std::llround(want.d * 1e6)};
+        std::vector<std::int64_t> key{
+            static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(item.art.get())),
+            std::llround(want.a * 1e6), std::llround(want.b * 1e6), std::llround(want.c * 1e6),
+            std::llround(want.d * 1e6)};
         std::shared_ptr<Raster> raster = m_artPool[key].lock();
         if (!raster) {
             raster = std::make_shared<Raster>();
@@ -448,7 +449,8 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
     slot.hasLast = true;
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
-    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(), render::compositeAlpha(item.color));
+    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(),
+                      render::compositeAlpha(item.color));
     ++m_stats.composites;
 }
 
@@ -473,7 +475,8 @@ void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
     slot.hasLast = true;
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
-    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(), render::compositeAlpha(item.color));
+    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(),
+                      render::compositeAlpha(item.color));
     ++m_stats.composites;
 }
 
@@ -489,7 +492,8 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
     auto neededWindow = [&](const Matrix& madeFor) {
         Matrix targetFromRaster = item.m * madeFor.inverted();
         Rect view = targetFromRaster.inverted().applyToRect(item.viewport.toRect());
-        return IRect::covering(view).intersected(IRect::covering(madeFor.applyToRect(ink.bounds)).expanded(2));
+        return IRect::covering(view).intersected(
+            IRect::covering(madeFor.applyToRect(ink.bounds)).expanded(2));
     };
     bool rebuild = !ink.made || ink.generation != g.generation() || ink.drawn > g.segments().size() ||
                    !keepRaster(ink.madeFor, want, ink.last, ink.hasLast);
@@ -538,7 +542,8 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
                 cairo_matrix_init(&cm, tm.a, tm.b, tm.c, tm.d, tm.tx, tm.ty);
                 cairo_set_matrix(tc, &cm);
                 cairo_set_source_rgba(tc, ((s.style.color >> 16) & 0xFF) / 255.0,
-                                      ((s.style.color >> 8) & 0xFF) / 255.0, (s.style.color & 0xFF) / 255.0, alpha);
+                                      ((s.style.color >> 8) & 0xFF) / 255.0, (s.style.color & 0xFF) / 255.0,
+                                      alpha);
                 cairo_set_line_width(tc, s.style.thickness);
                 cairo_move_to(tc, s.from.x, s.from.y);
                 cairo_line_to(tc, s.to.x, s.to.y);
@@ -564,8 +569,8 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
             // quadrilateral, with edge pixels extended under bilinear filtering.
             cairo_save(cr);
             cairo_matrix_t cm;
-            cairo_matrix_init(&cm, tileToTarget.a, tileToTarget.b, tileToTarget.c, tileToTarget.d, tileToTarget.tx,
-                              tileToTarget.ty);
+            cairo_matrix_init(&cm, tileToTarget.a, tileToTarget.b, tileToTarget.c, tileToTarget.d,
+                              tileToTarget.tx, tileToTarget.ty);
             cairo_set_matrix(cr, &cm);
             cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
             cairo_rectangle(cr, 0, 0, T, T);
@@ -632,8 +637,8 @@ Rect Renderer::changedSince(const Frame& frame) const {
         }
         const Record& old = it->second;
         if (old.hash == item.hash) continue;
-        if (item.kind == ItemKind::Ink && old.place == item.place && old.inkGeneration == item.inkGeneration &&
-            old.inkCount <= item.inkCount) {
+        if (item.kind == ItemKind::Ink && old.place == item.place &&
+            old.inkGeneration == item.inkGeneration && old.inkCount <= item.inkCount) {
             // Lines only grow: what changed is where the new segments are.
             damage = damage.united(newInkRect(item, old.inkCount));
             continue;

@@ -36,15 +36,16 @@ std::shared_ptr<ShapeArt> ShapeArt::fromSvg(const std::string& svg, std::string*
         return nullptr;
     }
     if (svg.size() > limits::MaxSvgBytes) {
-        setError(error, "svg: document of " + std::to_string(svg.size()) + " bytes is larger than the limit of " +
-                            std::to_string(limits::MaxSvgBytes));
+        setError(error, "svg: document of " + std::to_string(svg.size()) +
+                            " bytes is larger than the limit of " + std::to_string(limits::MaxSvgBytes));
         return nullptr;
     }
     GError* gerror = nullptr;
     RsvgHandle* handle =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &gerror);
     if (!handle) {
-        setError(error, std::string("svg: cannot parse: ") + (gerror && gerror->message ? gerror->message : "unknown error"));
+        setError(error, std::string("svg: cannot parse: ") +
+                            (gerror && gerror->message ? gerror->message : "unknown error"));
         if (gerror) g_error_free(gerror);
         return nullptr;
     }
@@ -53,7 +54,8 @@ std::shared_ptr<ShapeArt> ShapeArt::fromSvg(const std::string& svg, std::string*
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
     RsvgLength width{}, height{};
     RsvgRectangle viewBox{};
-    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox,
+                                         &viewBox);
 
     Rect bounds;
     if (hasViewBox && usableSize(viewBox.width, viewBox.height) && std::isfinite(viewBox.x) &&
@@ -62,12 +64,14 @@ std::shared_ptr<ShapeArt> ShapeArt::fromSvg(const std::string& svg, std::string*
         bounds = Rect::make(viewBox.x, viewBox.y, viewBox.width, viewBox.height);
     } else {
         double w = 0, h = 0;
-        if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && usableSize(w, h)) bounds = Rect::make(0, 0, w, h);
+        if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) && usableSize(w, h))
+            bounds = Rect::make(0, 0, w, h);
     }
     if (bounds.empty() || bounds.width <= 0 || bounds.height <= 0) {
         g_object_unref(handle);
-        setError(error, hasViewBox ? "svg: the viewBox has no usable size"
-                                   : "svg: the document has neither a viewBox nor an absolute width and height");
+        setError(error, hasViewBox
+                            ? "svg: the viewBox has no usable size"
+                            : "svg: the document has neither a viewBox nor an absolute width and height");
         return nullptr;
     }
 
@@ -133,8 +137,8 @@ bool ShapeArt::hitTest(Point p) const {
     int y = static_cast<int>(std::floor((p.y - m_bounds.y) * m_maskScale));
     x = std::clamp(x, 0, m_maskWidth - 1);
     y = std::clamp(y, 0, m_maskHeight - 1);
-    return m_mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_maskWidth) + static_cast<std::size_t>(x)] >
-           HitAlphaThreshold;
+    return m_mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_maskWidth) +
+                  static_cast<std::size_t>(x)] > HitAlphaThreshold;
 }
 
 }  // namespace stage

@@ -37,7 +37,7 @@ TEST(RenderInkTest, LinesHaveRoundCapsAndThickness) {
     canvas.save("ink-caps");
     EXPECT_TRUE(isInk(canvas.at(100, 100)));
     EXPECT_TRUE(isInk(canvas.at(100, 91)));
-    EXPECT_TRUE(isInk(canvas.at(43, 100)));   // the cap reaches half the thickness past the end
+    EXPECT_TRUE(isInk(canvas.at(43, 100)));  // the cap reaches half the thickness past the end
     EXPECT_TRUE(isInk(canvas.at(156, 100)));
     EXPECT_EQ(canvas.at(100, 85).a, 0);
     EXPECT_EQ(canvas.at(37, 100).a, 0);

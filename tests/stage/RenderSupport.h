@@ -27,8 +27,8 @@ struct Rgba {
 inline std::string boxSvg(double x, double y, double w, double h, const char* fill = "#ff0000") {
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" << x << ' ' << y << ' ' << w << ' ' << h
-      << "\"><rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << w << "\" height=\"" << h << "\" fill=\"" << fill
-      << "\"/></svg>";
+      << "\"><rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << w << "\" height=\"" << h << "\" fill=\""
+      << fill << "\"/></svg>";
     return s.str();
 }
 
@@ -49,7 +49,8 @@ inline std::string fixture(const std::string& name) {
 // An ARGB image to render into, transparent (or filled) to begin with.
 class Canvas {
 public:
-    Canvas(int width, int height) : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
+    Canvas(int width, int height)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {
         m_cr = cairo_create(m_surface);
     }
     ~Canvas() {
@@ -119,10 +120,10 @@ public:
         cairo_surface_flush(o.m_surface);
         int n = 0;
         for (int y = 0; y < height(); ++y) {
-            const auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(m_surface) +
-                                                                   y * cairo_image_surface_get_stride(m_surface));
-            const auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(o.m_surface) +
-                                                                   y * cairo_image_surface_get_stride(o.m_surface));
+            const auto* a = reinterpret_cast<const std::uint32_t*>(
+                cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface));
+            const auto* b = reinterpret_cast<const std::uint32_t*>(
+                cairo_image_surface_get_data(o.m_surface) + y * cairo_image_surface_get_stride(o.m_surface));
             for (int x = 0; x < width(); ++x)
                 if (a[x] != b[x]) ++n;
         }
@@ -131,7 +132,8 @@ public:
     // Writes the canvas to $ARTROOM_RENDER_TEST_PNG/<name>.png when that folder is set, to look at.
     void save(const std::string& name) const {
         const char* dir = std::getenv("ARTROOM_RENDER_TEST_PNG");
-        if (dir && *dir) cairo_surface_write_to_png(m_surface, (std::string(dir) + "/" + name + ".png").c_str());
+        if (dir && *dir)
+            cairo_surface_write_to_png(m_surface, (std::string(dir) + "/" + name + ".png").c_str());
     }
 
 private:

@@ -50,7 +50,8 @@ TEST(ShapeArtTest, RefusesDocumentsItCannotUse) {
         {"empty", ""},
         {"not markup", "hello, world"},
         {"truncated", render_support::fixture("truncated.svg")},
-        {"no size at all", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"5\" height=\"5\"/></svg>"},
+        {"no size at all",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"5\" height=\"5\"/></svg>"},
         {"relative size only", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50%\" height=\"50%\"/>"},
         {"empty viewBox", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0 10\"/>"},
         {"zero size", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"10\"/>"},
@@ -67,8 +68,9 @@ TEST(ShapeArtTest, RefusesDocumentsItCannotUse) {
 }
 
 TEST(ShapeArtTest, BoundsAreTheViewBoxOrTheSize) {
-    auto withViewBox = artFrom("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500\" height=\"500\" "
-                               "viewBox=\"-20 -10 40 20\"/>");
+    auto withViewBox = artFrom(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500\" height=\"500\" "
+        "viewBox=\"-20 -10 40 20\"/>");
     auto withSize = artFrom("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"15\"/>");
     ASSERT_TRUE(withViewBox && withSize);
     EXPECT_DOUBLE_EQ(withViewBox->bounds().x, -20);
@@ -128,7 +130,8 @@ TEST(RendererTest, ArtLandsWhereItIsPlaced) {
         EXPECT_NEAR(box.y, c.y * c.scale, 1);
         EXPECT_NEAR(box.width, 40 * c.scale, 1);
         EXPECT_NEAR(box.height, 40 * c.scale, 1);
-        EXPECT_TRUE(isRed(canvas.at(static_cast<int>((c.x + 20) * c.scale), static_cast<int>((c.y + 20) * c.scale))));
+        EXPECT_TRUE(
+            isRed(canvas.at(static_cast<int>((c.x + 20) * c.scale), static_cast<int>((c.y + 20) * c.scale))));
     }
 }
 
@@ -170,8 +173,12 @@ TEST(RendererTest, ScaleAndRotation) {
         Canvas canvas(240, 240);
         Renderer().render(canvas.cr(), *root, 1);
         canvas.save(std::string("transform-") + c.what);
-        for (Point p : c.inside) EXPECT_TRUE(isRed(canvas.at(static_cast<int>(p.x), static_cast<int>(p.y)))) << c.what << " " << p.x << "," << p.y;
-        for (Point p : c.outside) EXPECT_TRUE(isClear(canvas.at(static_cast<int>(p.x), static_cast<int>(p.y)))) << c.what << " " << p.x << "," << p.y;
+        for (Point p : c.inside)
+            EXPECT_TRUE(isRed(canvas.at(static_cast<int>(p.x), static_cast<int>(p.y))))
+                << c.what << " " << p.x << "," << p.y;
+        for (Point p : c.outside)
+            EXPECT_TRUE(isClear(canvas.at(static_cast<int>(p.x), static_cast<int>(p.y))))
+                << c.what << " " << p.x << "," << p.y;
     }
 }
 
@@ -261,8 +268,9 @@ TEST(RendererTest, AlphaScalesCoverage) {
 
 TEST(RendererTest, TintMakesASolidColourAndKeepsAlpha) {
     // A circle, so that its edge has partly covered pixels.
-    auto circle = artFrom("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-30 -30 60 60\">"
-                          "<circle r=\"25\" fill=\"#ff0000\"/><circle r=\"10\" fill=\"#00ff00\"/></svg>");
+    auto circle = artFrom(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-30 -30 60 60\">"
+        "<circle r=\"25\" fill=\"#ff0000\"/><circle r=\"10\" fill=\"#00ff00\"/></svg>");
     ColorTransform tint;
     tint.redMultiplier = tint.greenMultiplier = tint.blueMultiplier = 0;
     tint.redOffset = 20;
@@ -297,7 +305,8 @@ TEST(RendererTest, TintMakesASolidColourAndKeepsAlpha) {
                 if (std::abs(t.a - p.a * c.alpha) > 2) ++wrongAlpha;
                 if (t.a < 64) continue;
                 ++drawn;
-                if (std::abs(t.r - 20) > 3 || std::abs(t.g - 128) > 3 || std::abs(t.b - 255) > 3) ++wrongColour;
+                if (std::abs(t.r - 20) > 3 || std::abs(t.g - 128) > 3 || std::abs(t.b - 255) > 3)
+                    ++wrongColour;
             }
         }
         EXPECT_GT(drawn, 1500) << c.what;
@@ -554,8 +563,8 @@ TEST(RendererTest, ChangedBoundsCoverWhatMovedAndNothingElse) {
 
     mover->setPosition(120, 40);
     Rect moved = renderer.changedBounds(*root, 1);
-    EXPECT_TRUE(moved.contains(Point{21, 21}));    // where it was
-    EXPECT_TRUE(moved.contains(Point{139, 59}));   // where it is
+    EXPECT_TRUE(moved.contains(Point{21, 21}));     // where it was
+    EXPECT_TRUE(moved.contains(Point{139, 59}));    // where it is
     EXPECT_FALSE(moved.contains(Point{310, 210}));  // the still shape
     EXPECT_LT(moved.width, 130);
 

@@ -40,7 +40,8 @@ Drawn draw(const TextDef& def, double scale = 1, Renderer* renderer = nullptr, C
     (renderer ? *renderer : own).render(canvas.cr(), *root, scale);
     Drawn d;
     d.ink = canvas.inkBox(0);
-    Rect box = Rect::make(def.box.x * scale, def.box.y * scale, def.box.width * scale, def.box.height * scale);
+    Rect box =
+        Rect::make(def.box.x * scale, def.box.y * scale, def.box.width * scale, def.box.height * scale);
     canvas.count([&](int x, int y, Rgba c) {
         bool in = x >= box.x && y >= box.y && x < box.right() && y < box.bottom();
         if (c.a > 0 && !in) ++d.outside;
@@ -109,7 +110,8 @@ TEST(RenderTextTest, ColourSizeAndBoldAreUsed) {
     def.size = 40;
     Canvas canvas(400, 200);
     draw(def, 1, nullptr, &canvas);
-    int redPixels = canvas.count([](int, int, Rgba c) { return c.a == 255 && c.r > 180 && c.g < 50 && c.b < 50; });
+    int redPixels =
+        canvas.count([](int, int, Rgba c) { return c.a == 255 && c.r > 180 && c.g < 50 && c.b < 50; });
     EXPECT_GT(redPixels, 200);
 
     TextDef small = def, bold = def;
