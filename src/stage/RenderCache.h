@@ -95,6 +95,7 @@ struct InkCache {
 // A group's pixels, with its colour transform and effects applied.
 struct GroupCache {
     std::uint64_t content = 0;
+    bool residual = false;  // drawn from rasters made for another scale or angle
     IRect window;
     SurfacePtr surface;
 };

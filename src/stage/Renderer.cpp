@@ -447,6 +447,7 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
     }
     slot.last = want;
     slot.hasLast = true;
+    if (!render::sameLinear(slot.raster->made, want)) m_residual = true;
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
     render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(),
@@ -473,6 +474,7 @@ void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
     }
     slot.last = want;
     slot.hasLast = true;
+    if (!render::sameLinear(slot.raster->made, want)) m_residual = true;
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
     render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(),
@@ -511,6 +513,7 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
     }
     ink.last = want;
     ink.hasLast = true;
+    if (!render::sameLinear(ink.madeFor, want)) m_residual = true;
 
     const auto& segs = g.segments();
     for (; ink.drawn < segs.size(); ++ink.drawn) {
@@ -588,7 +591,9 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
 void Renderer::drawGroup(cairo_t* cr, const DrawItem& item, const IRect& /*clip*/, double scale) {
     render::GroupCache& gc = cacheOf(*item.node).group;
     if (item.window.empty()) return;
-    if (!gc.surface || gc.content != item.content || !gc.window.contains(item.window)) {
+    // A group drawn from rasters that were still being scaled is drawn once
+    // more when it holds still, so that they settle on exact ones.
+    if (!gc.surface || gc.content != item.content || !gc.window.contains(item.window) || gc.residual) {
         IRect win = item.bounds.intersected(item.window.expanded(GroupMargin));
         gc.surface = render::makeSurface(win.width(), win.height());
         gc.window = win;
@@ -596,7 +601,11 @@ void Renderer::drawGroup(cairo_t* cr, const DrawItem& item, const IRect& /*clip*
         if (!gc.surface) return;
         cairo_surface_set_device_offset(gc.surface.get(), -win.x0, -win.y0);
         cairo_t* gcr = cairo_create(gc.surface.get());
+        bool outerResidual = m_residual;
+        m_residual = false;
         for (const DrawItem& child : item.children) draw(gcr, child, win, scale);
+        gc.residual = m_residual;
+        m_residual = outerResidual || m_residual;
         cairo_destroy(gcr);
         cairo_surface_set_device_offset(gc.surface.get(), 0, 0);
         ColorTransform px = render::pixelPart(item.color);

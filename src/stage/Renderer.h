@@ -101,6 +101,8 @@ private:
     // Art rasters shared by shapes that show the same art at the same scale and angle.
     std::map<std::vector<std::int64_t>, std::weak_ptr<render::Raster>> m_artPool;
     std::uint64_t m_frames = 0;
+    // Set while drawing when a raster was shown at a scale or angle it was not made for.
+    bool m_residual = false;
     // What the last frame drew, for changedBounds().
     const Node* m_lastRoot = nullptr;
     Matrix m_lastBase{0, 0, 0, 0, 0, 0};

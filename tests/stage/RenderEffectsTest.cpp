@@ -173,3 +173,23 @@ TEST(RenderEffectsTest, OutOfRangeEffectValuesAreBounded) {
     Renderer().render(canvas.cr(), *s.root, 0.25);
     SUCCEED();
 }
+
+TEST(RenderEffectsTest, AGroupThatStopsGrowingSettlesOnExactPixels) {
+    Scene s({greenGlow()}, false);
+    auto clip = s.root->childAt(0);
+    Renderer renderer;
+    Canvas canvas(300, 200);
+    renderer.render(canvas.cr(), *s.root, 1);
+    for (double k = 1.02; k <= 1.1; k += 0.02) {  // grows a little: its shapes' rasters are stretched
+        clip->setScaleX(k);
+        clip->setScaleY(k);
+        renderer.render(canvas.cr(), *s.root, 1);
+    }
+    Canvas still(300, 200);
+    renderer.render(canvas.cr(), *s.root, 1);
+    renderer.render(still.cr(), *s.root, 1);
+    render_support::dropRenderCaches(*s.root);
+    Canvas fresh(300, 200);
+    Renderer().render(fresh.cr(), *s.root, 1);
+    EXPECT_EQ(still.differences(fresh), 0);
+}
