@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Paths.h"
 #include "Renderer.h"
 #include "TextField.h"
 
@@ -152,39 +151,29 @@ bool HeadlessHost::loadMain(std::string& error) {
         error = "the application folder " + appDir + " has no main movie " + MainMovie;
         return false;
     }
-    // Read once here, so that the stage settings apply from the first tick and a
-    // broken file is reported with its reasons.
-    std::string bytes;
-    if (!readFile(file, limits::MaxFileBytes, bytes, error)) {
-        error = "cannot read " + file + ": " + error;
-        return false;
-    }
-    ParseResult parsed = parseMovie(bytes, MainMovie);
-    if (!parsed.movie) {
-        error = "the main movie " + file + " cannot be used";
-        for (const auto& problem : parsed.problems) error += "\n  " + problem;
-        return false;
-    }
-    m_stage->setFps(parsed.movie->fps);
-    if (parsed.movie->width != m_stage->width() || parsed.movie->height != m_stage->height())
-        m_stage->trace().write(std::string(MainMovie) + ": stage " + formatDumpNumber(parsed.movie->width) +
-                               " x " + formatDumpNumber(parsed.movie->height) +
-                               " differs from the stage's own " + formatDumpNumber(m_stage->width()) + " x " +
-                               formatDumpNumber(m_stage->height()) + ", which it keeps");
-
     if (!m_loader) {
         m_loader = std::make_shared<MovieLoader>(*m_stage);
         m_stage->root()->addChild(m_loader);
     }
     const std::size_t traceMark = m_stage->trace().lines().size();
     m_loader->load(MainMovie);
-    step(1);
-    if (!mainRoot()) {
+    // A tick that does not move the clock delivers the load: the script's first
+    // tick is then the movie's first frame, at the movie's own frame rate.
+    m_stage->tick(0.0);
+    auto root = mainRoot();
+    if (!root || !root->movie() || !root->movie()->data) {
         error = "the main movie " + file + " did not load";
         const auto& lines = m_stage->trace().lines();
         for (std::size_t i = traceMark; i < lines.size(); ++i) error += "\n  " + lines[i];
         return false;
     }
+    const MovieData& movie = *root->movie()->data;
+    m_stage->setFps(movie.fps);
+    if (movie.width != m_stage->width() || movie.height != m_stage->height())
+        m_stage->trace().write(std::string(MainMovie) + ": stage " + formatDumpNumber(movie.width) + " x " +
+                               formatDumpNumber(movie.height) + " differs from the stage's own " +
+                               formatDumpNumber(m_stage->width()) + " x " +
+                               formatDumpNumber(m_stage->height()) + ", which it keeps");
     return true;
 }
 

@@ -31,8 +31,9 @@ public:
     const Stage& stage() const { return *m_stage; }
 
     // Loads the application folder's main movie into a loader on the stage root
-    // and applies its stage settings; it ticks once to deliver the load. Classes
-    // the movie binds must be registered before. On failure `error` says why.
+    // and applies its stage settings. One tick that does not move the clock
+    // delivers the load. Classes the movie binds must be registered before. On
+    // failure `error` says why.
     bool loadMain(std::string& error);
     // The main movie's root clip, or null before it is loaded.
     std::shared_ptr<Clip> mainRoot() const;

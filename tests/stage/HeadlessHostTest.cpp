@@ -60,8 +60,10 @@ TEST_F(HostFixture, LoadsTheMainMovieIntoALoaderAndAppliesItsFrameRate) {
     EXPECT_EQ(root->parent(), host.mainLoader().get());
     EXPECT_EQ(host.mainLoader()->parent(), host.stage().root().get());
     EXPECT_EQ(host.stage().fps(), 30);
-    // The load is delivered by one tick, already at the movie's frame rate.
+    // The load is delivered by a tick that leaves the clock where it was.
     EXPECT_EQ(host.stage().frameCount(), 1u);
+    EXPECT_EQ(host.stage().timeMs(), 0);
+    host.step(1);
     EXPECT_DOUBLE_EQ(host.stage().timeMs(), 1000.0 / 30);
     EXPECT_TRUE(host.takeTrace().empty());
 }
@@ -106,11 +108,11 @@ TEST(HeadlessHostLoad, RefusesMissingOrBrokenApplicationsWithAReason) {
         const char* said;
     } cases[] = {
         {"no main movie", nullptr, "has no main movie main.movie"},
-        {"cut short", R"({"format": 1, "root": )", "cannot be used"},
-        {"not a movie", "\x89PNG\r\n", "cannot be used"},
-        {"empty", "", "main.movie"},
+        {"cut short", R"({"format": 1, "root": )", "did not load\n  movie main.movie: not JSON"},
+        {"not a movie", "\x89PNG\r\n", "did not load\n  movie main.movie: not JSON"},
+        {"empty", "", "did not load\n  movie main.movie"},
         {"root symbol missing", R"({"format": 1, "root": "Nope", "symbols": {"Other": {"frames": 1}}})",
-         "main.movie"},
+         "did not load\n  movie main.movie"},
     };
     for (const auto& c : cases) {
         testing_support::TempApp app;
@@ -327,7 +329,7 @@ TEST_F(HostFixture, SoundsAreReportedOnceEachInOrder) {
     EXPECT_EQ(host.takeSoundLog(), std::vector<std::string>{"start Sounds/pop.mp3"});
     EXPECT_TRUE(host.takeSoundLog().empty());
 
-    // About 261 ms at 30 frames a second: done within the 8th tick, not before the 7th.
+    // About 261 ms at 30 frames a second from the first tick: done at the 9th tick, not before.
     host.step(7);
     EXPECT_TRUE(host.takeSoundLog().empty());
     host.step(2);
