@@ -515,7 +515,7 @@ void MovieReader::readShapes(const Json& doc) {
 void MovieReader::readSymbol(const std::string& id, const Json& v, SymbolDef& def) {
     const std::string where = "symbol " + inQuotes(id) + ": ";
     Fields f(v);
-    if (!f.string("class", MaxIdBytes, def.className)) problem(where + f.why() + " (no class bound)");
+    if (!f.string("class", MaxIdBytes, def.className)) problem(where + f.why() + " (ignored)");
     if (!f.integer("variant", 0, MaxVariant, def.variant)) problem(where + f.why() + " (0 used)");
 
     const Json* layers = f.find("layers");

@@ -265,7 +265,7 @@ TEST(MovieParser, TheExampleOfTheFormatDocumentLoadsWithoutProblems) {
 }
 
 TEST(MovieParser, RecordsItsNameAsThePathAndItsFolder) {
-    const char* movie = R"({"format": 1, "root": "A", "symbols": {"A": {}}})";
+    const std::string movie = readText(kDataDir + "/movies/minimal.movie");
     struct Case {
         const char* name;
         const char* dir;
@@ -757,7 +757,7 @@ TEST(MovieParser, SkipsBadLabelsActionsAndSounds) {
 TEST(MovieParser, SkipsBadSymbolsAndLayersAndIgnoresBadSymbolFields) {
     const std::string main = "symbol \"Main\": ";
     runElementCases({
-        {"a class that is a number", set("/symbols/Main/class", 5), {main + "class 5 is not a string (no class bound)"},
+        {"a class that is a number", set("/symbols/Main/class", 5), {main + "class 5 is not a string (ignored)"},
          [](const MovieData& m) { EXPECT_TRUE(m.symbol("Main")->className.empty()); }},
         {"a negative variant", set("/symbols/Main/variant", -1),
          {main + "variant -1 is out of range (0 to 1000000) (0 used)"},
