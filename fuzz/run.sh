@@ -34,8 +34,6 @@ mkdir -p "$corpus" "$artifacts"
 awk '/^## A complete example/ { on = 1 } on && /^```json$/ { take = 1; next } take && /^```$/ { exit } take { print }' \
   "$root/docs/movie-format.md" >"$corpus/docs-example.movie"
 
-# glib and fontconfig keep caches for the life of the process; they are not leaks of ours.
-export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
