@@ -1,0 +1,81 @@
+#include "Register.h"
+
+#include <memory>
+#include <string>
+
+#include "Index.h"
+#include "PlaceholderScreen.h"
+#include "Tovrane/Base.h"
+#include "Tovrane/ScreenKinds.h"
+#include "Tovrane/btn_Color0_2.h"
+#include "Tovrane/wrong.h"
+#include "stage/Clip.h"
+
+namespace {
+
+using Tovrane::MovieNeeds;
+using Tovrane::NeededObject;
+
+NeededObject object(std::string path, int minFrames = 0, bool textField = false) {
+    NeededObject o;
+    o.path = std::move(path);
+    o.minFrames = minFrames;
+    o.textField = textField;
+    return o;
+}
+
+void declareIndex(int /*variant*/, MovieNeeds& needs) {
+    for (int i = 0; i < Codes::Index::totalLes / 2; ++i) needs.objects.push_back(object("btn" + std::to_string(i)));
+    for (int i = 0; i < 2; ++i) {
+        needs.objects.push_back(object("btnPage" + std::to_string(i)));
+        needs.objects.push_back(object("btnPage" + std::to_string(i) + "/txt", 0, true));
+    }
+    for (int i = 0; i < 14; ++i) needs.objects.push_back(object("mc" + std::to_string(i)));
+    // The second page shows frame 11 of the page artwork.
+    needs.objects.push_back(object("mcMenu", 11));
+    needs.objects.push_back(object("lesContainer"));
+    needs.objects.push_back(object("mcIntro"));
+    needs.objects.push_back(object("mcIntro/btn"));
+    needs.objects.push_back(object("mcIntro/mcCloud/mc/txt", 0, true));
+    needs.objects.push_back(object("mcLogo"));
+    needs.objects.push_back(object("btnExit"));
+    // The main movie lies at the top of the application folder; the page buttons
+    // play the DJ sound from the first lesson's folder, which resolves here.
+    needs.sounds.push_back("Volume1/Shared/Sounds/Sd_DJ.mp3");
+}
+
+void declareMenu(int /*variant*/, MovieNeeds& needs) {
+    needs.objects.push_back(object("container"));
+    needs.objects.push_back(object("container/host"));
+    for (int i = 1; i <= 4; ++i) needs.objects.push_back(object("a" + std::to_string(i)));
+    needs.objects.push_back(object("btnBack"));
+    needs.objects.push_back(object("mubiao"));
+    needs.sounds = {"Sounds/Caidan_Intro.mp3", "../Shared/Sounds/Sd_Mubiao.mp3", "Sounds/Caidan_Mubiao.mp3",
+                    "../Shared/Sounds/Sd_DJ.mp3"};
+}
+
+}  // namespace
+
+void registerAllClasses(stage::ClassRegistry& registry) {
+    registry.add<Codes::Index>("Index");
+    registry.add("caidan", [](const stage::ClipInit& init) { return std::make_shared<stage::Clip>(init); });
+    for (const auto& kind : Tovrane::screenKinds()) {
+        const Tovrane::ScreenKind* k = &kind;
+        registry.add(kind.movie, [k](const stage::ClipInit& init) -> std::shared_ptr<stage::Clip> {
+            return std::make_shared<Codes::PlaceholderScreen>(init, *k);
+        });
+    }
+    registry.add<Tovrane::wrong>("wrong");
+    registry.add<Tovrane::btn_Color0_2>("btn_Color0_2");
+}
+
+void registerAllRequirements(Tovrane::RequirementRegistry& registry) {
+    registry.add("Index", declareIndex);
+    registry.add("caidan", declareMenu);
+    for (const auto& kind : Tovrane::screenKinds()) {
+        const Tovrane::ScreenKind* k = &kind;
+        registry.add(kind.movie, [k](int /*variant*/, MovieNeeds& needs) { Tovrane::Base::declareScreen(*k, needs); });
+    }
+    registry.add("wrong", [](int, MovieNeeds& needs) { needs.objects.push_back(object("", Tovrane::wrong::lastFrame)); });
+    registry.add("btn_Color0_2", [](int, MovieNeeds& needs) { needs.objects.push_back(object("bg", 2)); });
+}
