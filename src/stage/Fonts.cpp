@@ -168,6 +168,12 @@ Rect Fonts::inkExtents(const TextDef& def) const {
 }
 
 void Fonts::resetAtExit() {
+    // Every font map of pango starts loading the system's font configuration on
+    // a thread of its own; it must be done before fontconfig is shut down.
+    if (PangoFontMap* probe = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT)) {
+        if (PANGO_IS_FC_FONT_MAP(probe)) pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(probe));
+        g_object_unref(probe);
+    }
     pango_cairo_font_map_set_default(nullptr);
     cairo_debug_reset_static_data();
     FcFini();
