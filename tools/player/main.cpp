@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "Codes/Register.h"
 #include "ScriptRunner.h"
 #include "stage/Fonts.h"
 #include "stage/HeadlessHost.h"
@@ -100,6 +101,7 @@ int play(const Options& options) {
     }
 
     stage::HeadlessHost host(options.appDir);
+    registerAllClasses(host.stage().classes());
     host.stage().random().seed(options.seed);
     std::string error;
     if (!host.loadMain(error)) {
