@@ -202,4 +202,34 @@ void BM_Frame150With40MovingDirtyRegion(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame150With40MovingDirtyRegion)->Unit(benchmark::kMillisecond);
 
+// The same with up to eight changed rectangles instead of their bounds.
+void BM_Frame150With40MovingDirtyRects(benchmark::State& state) {
+    Screen screen;
+    screen.addShapes(150);
+    screen.frame();
+    int tick = 0;
+    double covered = 0;
+    for (auto _ : state) {
+        ++tick;
+        for (int i = 0; i < 40; ++i) {
+            auto& s = screen.shapes[static_cast<std::size_t>(i)];
+            s->setPosition(s->x() + 0.7 * std::sin(tick * 0.05 + i), s->y() + 0.45);
+            if (s->y() > 700) s->setY(20);
+        }
+        std::vector<Rect> rects = screen.renderer.changedRects(*screen.root, OutputScale);
+        cairo_save(screen.cr);
+        for (const Rect& r : rects) {
+            cairo_rectangle(screen.cr, r.x * OutputScale, r.y * OutputScale, r.width * OutputScale,
+                            r.height * OutputScale);
+            covered += r.width * r.height;
+        }
+        cairo_set_source_rgb(screen.cr, 1, 1, 1);
+        cairo_fill(screen.cr);
+        cairo_restore(screen.cr);
+        screen.renderer.render(screen.cr, *screen.root, OutputScale, rects);
+    }
+    state.counters["stage_share"] = covered / (1280.0 * 720.0) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Frame150With40MovingDirtyRects)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -221,7 +221,12 @@ Fonts& Renderer::fonts() {
 void Renderer::render(cairo_t* cr, Node& root, double scale) { renderFrame(cr, root, scale, nullptr); }
 
 void Renderer::render(cairo_t* cr, Node& root, double scale, const Rect& stageClip) {
-    renderFrame(cr, root, scale, &stageClip);
+    std::vector<Rect> clips{stageClip};
+    renderFrame(cr, root, scale, &clips);
+}
+
+void Renderer::render(cairo_t* cr, Node& root, double scale, const std::vector<Rect>& stageClips) {
+    renderFrame(cr, root, scale, &stageClips);
 }
 
 namespace {
@@ -243,7 +248,49 @@ IRect contextViewport(cairo_t* cr) {
 }
 }  // namespace
 
-void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const Rect* stageClip) {
+namespace {
+// The output pixels of a rectangle in stage units; edges within a hair of a
+// whole pixel (as changedRects() gives them) stay on it.
+IRect outputPixels(const Matrix& base, const Rect& stageRect) {
+    constexpr double Hair = 1e-6;
+    Rect r = base.applyToRect(stageRect);
+    if (r.empty()) return {};
+    return IRect::covering(Rect::make(r.x + Hair, r.y + Hair, std::max(0.0, r.width - 2 * Hair),
+                                      std::max(0.0, r.height - 2 * Hair)));
+}
+
+// Merges rectangles until at most `maxRects` are left, each time the pair that
+// adds the least area; overlapping ones always merge.
+std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
+    constexpr std::size_t MaxPieces = 64;
+    std::erase_if(rects, [](const IRect& r) { return r.empty(); });
+    if (rects.empty()) return rects;
+    auto area = [](const IRect& r) { return static_cast<double>(r.width()) * r.height(); };
+    if (rects.size() > MaxPieces || maxRects <= 1) {
+        IRect all;
+        for (const IRect& r : rects) all = all.united(r);
+        return {all};
+    }
+    for (;;) {
+        double bestCost = 0;
+        std::size_t bi = 0, bj = 0;
+        bool found = false;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                double cost = rects[i].intersects(rects[j])
+                                  ? -1
+                                  : area(rects[i].united(rects[j])) - area(rects[i]) - area(rects[j]);
+                if (!found || cost < bestCost) bestCost = cost, bi = i, bj = j, found = true;
+            }
+        if (!found || (bestCost >= 0 && rects.size() <= maxRects)) break;
+        rects[bi] = rects[bi].united(rects[bj]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+    return rects;
+}
+}  // namespace
+
+void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const std::vector<Rect>* stageClips) {
     if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || !std::isfinite(scale) || scale <= 0) return;
     Frame frame;
     frame.base = contextMatrix(cr, scale);
@@ -252,14 +299,24 @@ void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const Rect* st
 
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    IRect clip = frame.viewport;
-    if (stageClip) {
-        clip = IRect::covering(frame.base.applyToRect(*stageClip)).intersected(frame.viewport);
-        cairo_rectangle(cr, clip.x0, clip.y0, clip.width(), clip.height());
-        cairo_clip(cr);
+    std::vector<IRect> clips{frame.viewport};
+    if (stageClips) {
+        clips.clear();
+        for (const Rect& r : *stageClips) {
+            IRect c = outputPixels(frame.base, r).intersected(frame.viewport);
+            if (c.empty()) continue;
+            clips.push_back(c);
+            cairo_rectangle(cr, c.x0, c.y0, c.width(), c.height());
+        }
+        cairo_clip(cr);  // an empty path leaves nothing to draw on
     }
-    if (!clip.empty())
-        for (const DrawItem& item : frame.items) draw(cr, item, clip, frame.deviceScale);
+    IRect bounds;
+    for (const IRect& c : clips) bounds = bounds.united(c);
+    for (const DrawItem& item : frame.items) {
+        bool touched = false;
+        for (const IRect& c : clips) touched = touched || item.rect.intersects(c);
+        if (touched) draw(cr, item, bounds, frame.deviceScale);
+    }
     cairo_restore(cr);
 
     keep(frame);
@@ -633,15 +690,15 @@ void Renderer::keep(const Frame& frame) {
     }
 }
 
-Rect Renderer::changedSince(const Frame& frame) const {
-    IRect damage;
+std::vector<IRect> Renderer::changedSince(const Frame& frame) const {
+    std::vector<IRect> damage;
     std::unordered_set<RecordKey, RecordKeyHash> seen;
     for (const DrawItem& item : frame.items) {
         RecordKey key{item.node, static_cast<int>(item.kind)};
         seen.insert(key);
         auto it = m_last.find(key);
         if (it == m_last.end() || it->second.node.expired()) {
-            damage = damage.united(item.rect);
+            damage.push_back(item.rect);
             continue;
         }
         const Record& old = it->second;
@@ -649,19 +706,23 @@ Rect Renderer::changedSince(const Frame& frame) const {
         if (item.kind == ItemKind::Ink && old.place == item.place &&
             old.inkGeneration == item.inkGeneration && old.inkCount <= item.inkCount) {
             // Lines only grow: what changed is where the new segments are.
-            damage = damage.united(newInkRect(item, old.inkCount));
+            damage.push_back(newInkRect(item, old.inkCount));
             continue;
         }
-        damage = damage.united(item.rect).united(old.rect);
+        if (item.rect.intersects(old.rect)) {
+            damage.push_back(item.rect.united(old.rect));
+        } else {
+            damage.push_back(item.rect);
+            damage.push_back(old.rect);
+        }
     }
     for (const auto& [key, record] : m_last)
-        if (!seen.count(key)) damage = damage.united(record.rect);
-    damage = damage.intersected(frame.viewport);
-    if (damage.empty() || !frame.base.invertible()) return {};
-    return frame.base.inverted().applyToRect(damage.toRect());
+        if (!seen.count(key)) damage.push_back(record.rect);
+    for (IRect& r : damage) r = r.intersected(frame.viewport);
+    return damage;
 }
 
-Rect Renderer::changedBounds(Node& root, double scale) {
+std::vector<Rect> Renderer::changedRects(Node& root, double scale, std::size_t maxRects) {
     if (!std::isfinite(scale) || scale <= 0) return {};
     Frame frame;
     Matrix scaled{scale, 0, 0, scale, 0, 0};
@@ -670,14 +731,24 @@ Rect Renderer::changedBounds(Node& root, double scale) {
     frame.base = sameFrame ? m_lastBase : scaled;
     frame.viewport = IRect{-MaxViewport, -MaxViewport, MaxViewport, MaxViewport};
     build(frame, root);
-    if (!sameFrame) {
-        IRect all;
-        for (const DrawItem& item : frame.items) all = all.united(item.rect);
-        for (const auto& [key, record] : m_last) all = all.united(record.rect);
-        if (all.empty()) return {};
-        return frame.base.inverted().applyToRect(all.toRect());
+    std::vector<IRect> pieces;
+    if (sameFrame) {
+        pieces = changedSince(frame);
+    } else {
+        for (const DrawItem& item : frame.items) pieces.push_back(item.rect);
+        for (const auto& [key, record] : m_last) pieces.push_back(record.rect);
     }
-    return changedSince(frame);
+    std::vector<Rect> out;
+    if (!frame.base.invertible()) return out;
+    Matrix toStage = frame.base.inverted();
+    for (const IRect& r : mergeRects(std::move(pieces), maxRects))
+        out.push_back(toStage.applyToRect(r.toRect()));
+    return out;
+}
+
+Rect Renderer::changedBounds(Node& root, double scale) {
+    std::vector<Rect> rects = changedRects(root, scale, 1);
+    return rects.empty() ? Rect{} : rects.front();
 }
 
 bool Renderer::renderToPng(Stage& stage, int width, int height, const std::string& file, std::string& error) {

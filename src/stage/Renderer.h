@@ -40,13 +40,17 @@ public:
     // Draws `root` (with its own placement) in stage units times `scale`, in the
     // current user space of `cr`; the context keeps its state. Nothing is cleared first.
     void render(cairo_t* cr, Node& root, double scale);
-    // The same, drawing only inside a rectangle in stage units (dirty rectangles).
+    // The same, drawing only inside rectangles in stage units (dirty rectangles).
     void render(cairo_t* cr, Node& root, double scale, const Rect& stageClip);
+    void render(cairo_t* cr, Node& root, double scale, const std::vector<Rect>& stageClips);
 
     // What changed since the last render of the same root at the same scale: the
     // bounds in stage units, or an empty rectangle. Without such a render it is
-    // the bounds of everything drawn.
+    // the bounds of everything drawn. The edges lie on whole output pixels.
     Rect changedBounds(Node& root, double scale);
+    // The same as at most `maxRects` rectangles that do not overlap much, for
+    // hosts that update only parts of their output.
+    std::vector<Rect> changedRects(Node& root, double scale, std::size_t maxRects = 8);
 
     // Renders the stage (fitted and centred, on white) or a node (as the root of a
     // stage of the same size) into a PNG file.
@@ -81,7 +85,7 @@ private:
         std::size_t operator()(const RecordKey& k) const;
     };
 
-    void renderFrame(cairo_t* cr, Node& root, double scale, const Rect* stageClip);
+    void renderFrame(cairo_t* cr, Node& root, double scale, const std::vector<Rect>* stageClips);
     void build(Frame& frame, Node& root);
     void buildNode(Frame& frame, Node& node, const Matrix& parent, const render::IRect& viewport,
                    std::vector<render::DrawItem>& out, int depth);
@@ -92,7 +96,7 @@ private:
     void drawText(cairo_t* cr, const render::DrawItem& item);
     void drawInk(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip);
     void drawGroup(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
-    Rect changedSince(const Frame& frame) const;
+    std::vector<render::IRect> changedSince(const Frame& frame) const;
     void keep(const Frame& frame);
 
     Trace* m_trace;

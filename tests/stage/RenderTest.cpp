@@ -609,6 +609,40 @@ TEST(RendererTest, RedrawingOnlyTheChangedRegionGivesTheFullPicture) {
     EXPECT_EQ(screen.differences(full), 0);
 }
 
+TEST(RendererTest, ChangesFarApartGiveSeparateRectangles) {
+    auto flower = artFrom(render_support::fixture("flower.svg"));
+    auto left = shapeAt(flower, 80, 80), right = shapeAt(flower, 560, 300), still = shapeAt(flower, 320, 190);
+    auto root = std::make_shared<Clip>();
+    for (auto& s : {left, right, still}) root->addChild(s);
+    Renderer renderer;
+    Canvas screen(640, 400);
+    screen.fill(1, 1, 1);
+    renderer.render(screen.cr(), *root, 1);
+
+    left->setPosition(90, 85);
+    right->setAlpha(0.6);
+    std::vector<Rect> rects = renderer.changedRects(*root, 1);
+    ASSERT_EQ(rects.size(), 2u);
+    auto covered = [&](Point p) {
+        for (const Rect& r : rects)
+            if (r.contains(p)) return true;
+        return false;
+    };
+    EXPECT_TRUE(covered(Point{30, 30}));
+    EXPECT_TRUE(covered(Point{140, 140}));
+    EXPECT_TRUE(covered(Point{560, 250}));
+    EXPECT_FALSE(covered(Point{320, 190}));
+    EXPECT_EQ(renderer.changedRects(*root, 1, 1).size(), 1u);
+
+    for (const Rect& r : rects) screen.fillRect(r, 1, 1, 1);
+    renderer.render(screen.cr(), *root, 1, rects);
+    render_support::dropRenderCaches(*root);
+    Canvas full(640, 400);
+    full.fill(1, 1, 1);
+    Renderer().render(full.cr(), *root, 1);
+    EXPECT_EQ(screen.differences(full), 0);
+}
+
 TEST(RendererTest, AClipRectangleLimitsWhatIsTouched) {
     auto root = std::make_shared<Clip>();
     root->addChild(shapeAt(artFrom(boxSvg(0, 0, 200, 100)), 0, 0));
