@@ -24,9 +24,10 @@ case $seconds in
   ''|*[!0-9]*) echo "usage: fuzz/run.sh [seconds]" >&2; exit 2 ;;
 esac
 
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DARTROOM_FUZZ=ON -DARTROOM_TESTS=OFF -DARTROOM_BENCH=OFF >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log" >&2; exit 1; }
+  -DARTROOM_FUZZ=ON -DARTROOM_TESTS=OFF -DARTROOM_BENCH=OFF >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log" >&2; exit 1; }
 ninja -C "$build" movie_parser_fuzz
 
 mkdir -p "$corpus" "$artifacts"
