@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Geometry.h"
+#include "Graphics.h"
 #include "RenderRaster.h"
 
 typedef struct _cairo cairo_t;
@@ -88,6 +89,12 @@ struct InkCache {
     Matrix madeFor;  // linear transform the tiles were drawn at
     IRect window;    // raster pixels that may hold tiles
     std::unordered_map<std::int64_t, InkTile> tiles;
+    // Translucent lines of one style are drawn opaque into a layer of their own
+    // and shown at their alpha, so that where their segments overlap (at every
+    // joint) they do not darken; the layer goes into the tiles when the style changes.
+    std::unordered_map<std::int64_t, InkTile> run;
+    bool runActive = false;
+    LineStyle runStyle;
     Matrix last;
     bool hasLast = false;
 };

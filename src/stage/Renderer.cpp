@@ -11,6 +11,7 @@
 #include "Node.h"
 #include "RenderCache.h"
 #include "RenderEffects.h"
+#include "RenderInk.h"
 #include "Shape.h"
 #include "Stage.h"
 #include "TextField.h"
@@ -181,17 +182,7 @@ cairo_surface_t* tinted(RasterSlot& slot, const ColorTransform& color) {
     return slot.tint ? slot.tint.get() : slot.raster->surface.get();
 }
 
-std::int64_t tileKey(int tx, int ty) {
-    return (static_cast<std::int64_t>(tx) << 32) ^ static_cast<std::int64_t>(static_cast<std::uint32_t>(ty));
-}
-
 }  // namespace
-
-namespace render {
-InkTile::~InkTile() {
-    if (cr) cairo_destroy(cr);
-}
-}  // namespace render
 
 struct Renderer::Frame {
     Matrix base;
@@ -544,7 +535,6 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
     if (!shape) return;
     const Graphics& g = shape->graphics();
     render::InkCache& ink = cacheOf(*item.node).ink;
-    constexpr int T = render::InkCache::TileSize;
     Matrix want = render::linearPart(item.m);
 
     // Tiles are in raster space: node units through `madeFor`, no translation.
@@ -559,10 +549,9 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
     if (!rebuild && !ink.window.contains(neededWindow(ink.madeFor))) rebuild = true;
     if (rebuild) {
         if (ink.made) ++m_stats.inkRebuilds;
-        ink.tiles.clear();
+        render::resetInk(ink);
         ink.made = true;
         ink.generation = g.generation();
-        ink.drawn = 0;
         ink.madeFor = want;
         // Room for the lines around what is shown now, so that moves keep the tiles.
         IRect need = neededWindow(want);
@@ -574,75 +563,11 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
 
     const auto& segs = g.segments();
     for (; ink.drawn < segs.size(); ++ink.drawn) {
-        const Segment& s = segs[ink.drawn];
-        if (!(s.style.thickness > 0) || !std::isfinite(s.style.thickness)) continue;
-        Rect r = segmentBounds(s);
-        IRect px = IRect::covering(ink.madeFor.applyToRect(r)).expanded(1).intersected(ink.window);
-        if (px.empty()) continue;
-        int tx0 = static_cast<int>(std::floor(static_cast<double>(px.x0) / T));
-        int ty0 = static_cast<int>(std::floor(static_cast<double>(px.y0) / T));
-        int tx1 = static_cast<int>(std::floor(static_cast<double>(px.x1 - 1) / T));
-        int ty1 = static_cast<int>(std::floor(static_cast<double>(px.y1 - 1) / T));
-        double alpha = std::isfinite(s.style.alpha) ? std::clamp(s.style.alpha, 0.0, 1.0) : 1.0;
-        for (int ty = ty0; ty <= ty1; ++ty) {
-            for (int tx = tx0; tx <= tx1; ++tx) {
-                auto it = ink.tiles.find(tileKey(tx, ty));
-                if (it == ink.tiles.end()) {
-                    render::InkTile tile;
-                    tile.surface = render::makeSurface(T, T);
-                    if (!tile.surface) continue;
-                    tile.cr = cairo_create(tile.surface.get());
-                    cairo_set_line_cap(tile.cr, CAIRO_LINE_CAP_ROUND);
-                    cairo_set_line_join(tile.cr, CAIRO_LINE_JOIN_ROUND);
-                    it = ink.tiles.emplace(tileKey(tx, ty), std::move(tile)).first;
-                }
-                cairo_t* tc = it->second.cr;
-                Matrix tm = render::translation(-tx * T, -ty * T) * ink.madeFor;
-                cairo_matrix_t cm;
-                cairo_matrix_init(&cm, tm.a, tm.b, tm.c, tm.d, tm.tx, tm.ty);
-                cairo_set_matrix(tc, &cm);
-                cairo_set_source_rgba(tc, ((s.style.color >> 16) & 0xFF) / 255.0,
-                                      ((s.style.color >> 8) & 0xFF) / 255.0, (s.style.color & 0xFF) / 255.0,
-                                      alpha);
-                cairo_set_line_width(tc, s.style.thickness);
-                cairo_move_to(tc, s.from.x, s.from.y);
-                cairo_line_to(tc, s.to.x, s.to.y);
-                cairo_stroke(tc);
-            }
-        }
+        render::addInkSegment(ink, segs[ink.drawn]);
         ++m_stats.inkSegments;
     }
-
-    Matrix targetFromRaster = item.m * ink.madeFor.inverted();
-    double alpha = render::compositeAlpha(item.color);
-    bool plain = render::translatesOnly(targetFromRaster);
-    for (auto& [key, tile] : ink.tiles) {
-        int tx = static_cast<int>(key >> 32);
-        int ty = static_cast<int>(static_cast<std::int32_t>(key & 0xffffffff));
-        Matrix tileToTarget = targetFromRaster * render::translation(tx * T, ty * T);
-        if (!render::compositeRect(tile.surface.get(), tileToTarget).intersects(clip)) continue;
-        cairo_surface_flush(tile.surface.get());
-        if (plain) {
-            render::composite(cr, tile.surface.get(), tileToTarget, alpha);
-        } else {
-            // Neighbouring tiles meet without seams: each fills exactly its own
-            // quadrilateral, with edge pixels extended under bilinear filtering.
-            cairo_save(cr);
-            cairo_matrix_t cm;
-            cairo_matrix_init(&cm, tileToTarget.a, tileToTarget.b, tileToTarget.c, tileToTarget.d,
-                              tileToTarget.tx, tileToTarget.ty);
-            cairo_set_matrix(cr, &cm);
-            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-            cairo_rectangle(cr, 0, 0, T, T);
-            cairo_clip(cr);
-            cairo_set_source_surface(cr, tile.surface.get(), 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-            cairo_paint_with_alpha(cr, alpha);
-            cairo_restore(cr);
-        }
-        ++m_stats.composites;
-    }
+    m_stats.composites += static_cast<std::uint64_t>(render::compositeInk(
+        cr, ink, item.m * ink.madeFor.inverted(), clip, render::compositeAlpha(item.color)));
 }
 
 void Renderer::drawGroup(cairo_t* cr, const DrawItem& item, const IRect& /*clip*/, double scale) {

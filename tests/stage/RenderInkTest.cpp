@@ -242,3 +242,37 @@ TEST(RenderInkTest, ChangedBoundsOfANewSegmentCoverOnlyIt) {
     b.shape->lineTo(310, 305);
     EXPECT_GT(renderer.changedBounds(*b.root, 1).width, 500);
 }
+
+TEST(RenderInkTest, TranslucentLinesDoNotDarkenWhereTheirSegmentsMeet) {
+    Board b;
+    b.shape->lineStyle(10, 0x1020C0, 0.5);
+    b.shape->moveTo(20, 30);
+    for (int x = 24; x <= 220; x += 4) b.shape->lineTo(x, 30);  // many short segments
+    b.shape->moveTo(120, 10);
+    b.shape->lineTo(120, 50);  // crossing itself: still one stroke of one style
+    Renderer renderer;
+    Canvas canvas(240, 80);
+    renderer.render(canvas.cr(), *b.root, 1);
+    canvas.save("ink-translucent");
+    for (int x = 20; x <= 220; ++x) EXPECT_NEAR(canvas.at(x, 30).a, 128, 2) << x;
+    EXPECT_NEAR(canvas.at(120, 15).a, 128, 2);
+
+    // A new style ends the stroke; what it drew looks the same afterwards.
+    b.shape->lineStyle(6, 0xE04000);
+    b.shape->moveTo(20, 70);
+    b.shape->lineTo(220, 70);
+    Canvas after(240, 80);
+    renderer.render(after.cr(), *b.root, 1);
+    int changed = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 240; ++x)
+            if (std::abs(after.at(x, y).a - canvas.at(x, y).a) > 1) ++changed;
+    EXPECT_EQ(changed, 0);
+    // Another translucent stroke over the first one does darken it, as two strokes should.
+    b.shape->lineStyle(10, 0x1020C0, 0.5);
+    b.shape->moveTo(60, 10);
+    b.shape->lineTo(60, 50);
+    Canvas crossed(240, 80);
+    renderer.render(crossed.cr(), *b.root, 1);
+    EXPECT_NEAR(crossed.at(60, 30).a, 191, 3);
+}
