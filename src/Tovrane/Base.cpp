@@ -29,6 +29,10 @@ void Base::setWiring(const std::string& button, Wiring wiring) { m_wiring[button
 
 std::string Base::who() const { return m_kind ? m_kind->movie : (crtLes.empty() ? "Base" : crtLes); }
 
+stage::Node::Ptr Base::named(const std::string& path) const { return findNamed(this, path, who()); }
+
+std::shared_ptr<stage::Clip> Base::namedClip(const std::string& path) const { return findClip(this, path, who()); }
+
 std::string Base::titleLabel(const std::string& label) {
     if (label == Common::lbTanMi1 || label == Common::lbTanMi2) return Common::lbTanMi;
     for (int n = 1; n <= 10; ++n)

@@ -76,6 +76,10 @@ protected:
     void setWiring(const std::string& button, Wiring wiring);
     // The name that the debug trace gives this controller.
     std::string who() const;
+    // A named object of this screen ('/' between the names of nested ones), or
+    // null with one line in the debug trace when the content lacks it.
+    stage::Node::Ptr named(const std::string& path) const;
+    std::shared_ptr<stage::Clip> namedClip(const std::string& path) const;
 
     virtual void InitEvents();
     virtual void InitGame() {}

@@ -202,6 +202,11 @@ public:
         setWiring(Tovrane::btnNext, Wiring::Required);
     }
     void wireAnything() { AddBtnEvent(childByName("btnCheck")); }
+    void lookUp() {
+        named("btnIntro");
+        named("panel/btnIntro");
+        namedClip("btnReturn");
+    }
 
 protected:
     void InitGame() override {
@@ -267,6 +272,8 @@ TEST_F(BaseScreens, CallerErrorsAreTracedAndSkipped) {
     EXPECT_TRUE(shell->sounds().empty());
     EXPECT_EQ(shell->screen(), screen);
 
+    screen->lookUp();
+    EXPECT_EQ(shell->trace(), std::vector<std::string>{"qingjing: no object \"panel/btnIntro\""});
     screen->wireAnything();
     ASSERT_TRUE(shell->click(kScreen + "/btnCheck"));
     EXPECT_TRUE(shell->trace().empty()) << "a check button without a check does nothing";

@@ -129,6 +129,16 @@ public:
         if (!m_host.clickOn(path, error)) return ::testing::AssertionFailure() << error;
         return ::testing::AssertionSuccess();
     }
+    // Clicks once the node can be clicked, waiting up to `ticks` ticks for an
+    // animation to bring it in.
+    ::testing::AssertionResult clickWhenReady(const std::string& path, int ticks) {
+        for (int t = 0; t < ticks; ++t) {
+            auto n = node(path);
+            if (n && m_host.clickablePoint(*n)) break;
+            step();
+        }
+        return click(path);
+    }
     stage::Node::Ptr node(const std::string& path) const {
         auto found = m_host.findNodes(path);
         return found.empty() ? nullptr : found.front();
@@ -235,15 +245,18 @@ inline int walkRoad(ShellHost& shell, int lesson, bool exact = true) {
     const std::string shared = dir + "../Shared/Sounds/";
     auto common = Tovrane::Common::getInstance();
     int screens = 0;
+    // Content may animate its buttons in; the fixtures' buttons are there at once.
+    const int patience = exact ? 0 : 600;
+    auto click = [&](const std::string& path) { return shell.clickWhenReady(path, patience); };
 
     if (shell.shown("mcIntro")) {
-        EXPECT_TRUE(shell.click("mcIntro/btn"));
+        EXPECT_TRUE(click("mcIntro/btn"));
         EXPECT_FALSE(shell.shown("mcIntro"));
     }
     shell.clearLogs();
     const int page = (lesson - 1) / 10;
-    EXPECT_TRUE(shell.click("btnPage" + std::to_string(page)));
-    EXPECT_TRUE(shell.click("btn" + std::to_string((lesson - 1) % 10)));
+    EXPECT_TRUE(click("btnPage" + std::to_string(page)));
+    EXPECT_TRUE(click("btn" + std::to_string((lesson - 1) % 10)));
     EXPECT_EQ(common->mainDir, dir);
     shell.step();
     EXPECT_TRUE(shell.shown("mcLogo"));
@@ -276,7 +289,7 @@ inline int walkRoad(ShellHost& shell, int lesson, bool exact = true) {
         EXPECT_TRUE(linesMatch(shell.starts(), startsBefore, exact, false)) << kind.movie << " of lesson " << lesson;
     };
     auto go = [&](const char* button, const std::string& targetLabel) {
-        EXPECT_TRUE(shell.click(kScreen + "/" + button)) << "lesson " << lesson;
+        EXPECT_TRUE(click(kScreen + "/" + button)) << "lesson " << lesson;
         const auto* target = Tovrane::screenKindOf(Base::lowerCase(targetLabel));
         EXPECT_NE(target, nullptr);
         if (target) expectScreen(*target, {}, {"stopall"}, target->movie == "tanmi1");
@@ -285,7 +298,7 @@ inline int walkRoad(ShellHost& shell, int lesson, bool exact = true) {
     const char* entries[] = {"qingjing", "tanmi1", "game1", "baobao"};
     for (int e = 0; e < 4; ++e) {
         const auto& entry = *Tovrane::screenKindOf(entries[e]);
-        EXPECT_TRUE(shell.click(kMenu + "/a" + std::to_string(e + 1))) << "lesson " << lesson;
+        EXPECT_TRUE(click(kMenu + "/a" + std::to_string(e + 1))) << "lesson " << lesson;
         expectScreen(entry, {dir + entry.movie}, {}, e < 2);
         std::vector<const Tovrane::ScreenKind*> chain{&entry};
         while (!chain.back()->next.empty()) {
@@ -296,13 +309,13 @@ inline int walkRoad(ShellHost& shell, int lesson, bool exact = true) {
             go(Tovrane::btnPrev, chain.back()->prev);
             chain.push_back(Tovrane::screenKindOf(Base::lowerCase(chain.back()->prev)));
         }
-        EXPECT_TRUE(shell.click(kScreen + "/btnReturn"));
+        EXPECT_TRUE(click(kScreen + "/btnReturn"));
         EXPECT_FALSE(shell.shown(kMenu + "/container"));
         EXPECT_TRUE(shell.shown("mcLogo"));
         EXPECT_TRUE(linesMatch(shell.trace(), std::vector<std::string>{shared + "Sd_DJ.mp3"}, exact, true));
         EXPECT_TRUE(linesMatch(shell.starts(), (std::vector<std::string>{"stopall", "start " + shared + "Sd_DJ.mp3"}), exact, false));
     }
-    EXPECT_TRUE(shell.click(kMenu + "/btnBack"));
+    EXPECT_TRUE(click(kMenu + "/btnBack"));
     EXPECT_EQ(shell.node(kMenu), nullptr);
     EXPECT_FALSE(shell.shown("mcLogo"));
     EXPECT_TRUE(linesMatch(shell.trace(), std::vector<std::string>{shared + "Sd_DJ.mp3"}, exact, true));
