@@ -147,6 +147,22 @@ TEST(RendererTest, RegistrationPointIsTheArtOrigin) {
     EXPECT_TRUE(isClear(canvas.at(121, 100)));
 }
 
+TEST(RendererTest, ArtUnitsAreViewBoxUnitsWhateverTheDocumentSize) {
+    // A document size of another shape than its viewBox changes nothing.
+    auto art = artFrom(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500\" height=\"500\" viewBox=\"-20 -10 40 20\">"
+        "<rect x=\"-20\" y=\"-10\" width=\"40\" height=\"20\" fill=\"#ff0000\"/></svg>");
+    auto root = std::make_shared<Clip>();
+    root->addChild(shapeAt(art, 100, 100));
+    Canvas canvas(200, 200);
+    Renderer().render(canvas.cr(), *root, 1);
+    Rect box = canvas.inkBox(128);
+    EXPECT_NEAR(box.x, 80, 0.5);
+    EXPECT_NEAR(box.y, 90, 0.5);
+    EXPECT_NEAR(box.width, 40, 0.5);
+    EXPECT_NEAR(box.height, 20, 0.5);
+}
+
 TEST(RendererTest, ScaleAndRotation) {
     auto bar = artFrom(boxSvg(0, 0, 40, 10));
     struct Case {
