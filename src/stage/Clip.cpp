@@ -164,15 +164,16 @@ void Clip::addFrameScript(int frame, std::function<void()> fn) {
     if (fn) m_scripts[frame].push_back(std::move(fn));
 }
 
-void Clip::advance() {
-    if (!m_playing) return;
-    Stage* s = anyStage();
-    if (s && m_holdPass == s->advancePass()) return;
+bool Clip::advance() {
+    if (!m_playing || (m_movie && m_movie->unloaded)) return false;
     int total = totalFrames();
-    if (total <= 1) return;
+    if (total <= 1) return false;
+    Stage* s = anyStage();
+    if (s && m_holdPass == s->advancePass()) return true;
     int next = m_frame + 1;
     if (next > total) next = 1;
     enterFrame(next);
+    return m_playing;
 }
 
 int Clip::targetFrame(const FrameAction& a) const {

@@ -65,8 +65,10 @@ public:
 
     Ptr freshInstance() const override;
 
-    // One tick of the playhead: called by the stage for every playing clip.
-    void advance();
+    // One tick of the playhead, called by the stage for every displayed clip.
+    // Returns whether the clip is animating (it will move on at the next tick).
+    // Clips of a movie that was unloaded no longer move.
+    bool advance();
 
 protected:
     // Called after the actions of each frame entered. Content classes override it.

@@ -22,6 +22,7 @@ void stopSubtree(Node& node) {
 void MovieLoader::load(const std::string& path) {
     if (m_requestId != 0 || m_movie || numChildren() != 0) unloadAndStop();
     m_path = path;
+    m_failed = false;
     m_requestId = m_owner->requestLoad(*this, path);
 }
 
@@ -31,6 +32,8 @@ void MovieLoader::unloadAndStop() {
         m_requestId = 0;
     }
     for (auto& c : std::vector<Node::Ptr>(children())) stopSubtree(*c);
+    if (auto root = m_root.lock()) stopSubtree(*root);
+    m_root.reset();
     if (m_movie) {
         m_movie->unloaded = true;
         m_owner->sound().stopOwner(m_movie->id);
@@ -44,11 +47,17 @@ std::shared_ptr<Clip> MovieLoader::content() const {
     return c && c->kind() == NodeKind::Clip ? std::static_pointer_cast<Clip>(c) : nullptr;
 }
 
+void MovieLoader::fail() {
+    m_requestId = 0;
+    m_failed = true;
+}
+
 Node::Ptr MovieLoader::freshInstance() const { return std::make_shared<MovieLoader>(*m_owner); }
 
 void MovieLoader::complete(std::shared_ptr<MovieInstance> movie, std::shared_ptr<Clip> root) {
     m_requestId = 0;
     m_movie = std::move(movie);
+    m_root = root;
     addChild(root);
     Event e(events::Complete, false);
     dispatch(e);

@@ -23,12 +23,14 @@ public:
     // Starts loading a path relative to the application folder. A loader that is
     // already loading or loaded is unloaded first.
     void load(const std::string& path);
-    // Stops the movie's timelines and frame sounds and drops the content; a load
-    // still under way is abandoned.
+    // Stops the movie's timelines (every clip of the movie, wherever it lies now)
+    // and frame sounds, and drops the content; a load still under way is abandoned.
     void unloadAndStop();
 
     const std::string& path() const { return m_path; }
     bool loading() const { return m_requestId != 0; }
+    // Whether the last load ended without a movie (it never completes).
+    bool failed() const { return m_failed; }
     std::shared_ptr<Clip> content() const;
 
     Ptr freshInstance() const override;
@@ -36,11 +38,15 @@ public:
 private:
     friend class Stage;
     void complete(std::shared_ptr<MovieInstance> movie, std::shared_ptr<Clip> root);
+    void fail();
 
     Stage* m_owner;
     std::string m_path;
     std::uint64_t m_requestId = 0;
     std::shared_ptr<MovieInstance> m_movie;
+    // The movie's root, wherever code has moved it since, so that unloading stops it.
+    std::weak_ptr<Clip> m_root;
+    bool m_failed = false;
 };
 
 }  // namespace stage

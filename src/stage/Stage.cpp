@@ -59,10 +59,7 @@ void Stage::tick(std::optional<double> elapsedMs) {
     bool busy = false;
     for (auto& n : nodes) {
         if (n->kind() != NodeKind::Clip || n->stage() != this) continue;
-        auto& clip = static_cast<Clip&>(*n);
-        int before = clip.currentFrame();
-        clip.advance();
-        busy = busy || clip.currentFrame() != before || (clip.isPlaying() && clip.totalFrames() > 1);
+        busy = static_cast<Clip&>(*n).advance() || busy;
     }
     m_advancing = false;
 
@@ -172,7 +169,11 @@ void Stage::deliverLoads() {
     for (auto& job : ready) {
         for (auto& line : job->result.problems) m_trace.write(line);
         auto loader = job->loader.lock();
-        if (!job->result.movie || !loader || loader->m_requestId != job->id) continue;
+        if (!loader || loader->m_requestId != job->id) continue;
+        if (!job->result.movie) {
+            loader->fail();
+            continue;
+        }
         auto movie = std::make_shared<MovieInstance>();
         movie->data = job->result.movie;
         movie->stage = this;
@@ -180,7 +181,7 @@ void Stage::deliverLoads() {
         auto root = instantiateSymbol(movie->data->root, movie, 0);
         if (!root) {
             m_trace.write("movie " + job->path + ": its root cannot be made");
-            loader->m_requestId = 0;
+            loader->fail();
             continue;
         }
         loader->complete(std::move(movie), std::move(root));

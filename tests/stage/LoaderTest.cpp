@@ -66,9 +66,12 @@ TEST_F(LoaderFixture, BrokenOrRefusedPathsNeverCompleteAndSayWhy) {
     };
     for (auto& c : cases) {
         loader->load(c.path);
+        EXPECT_FALSE(loader->failed());
         st->tick();
         st->tick();
         EXPECT_EQ(completions, 0) << c.path;
+        EXPECT_TRUE(loader->failed()) << c.path;
+        EXPECT_FALSE(loader->loading()) << c.path;
         EXPECT_EQ(loader->content(), nullptr);
         auto trace = st->trace().take();
         ASSERT_EQ(trace.size(), 1u) << c.path;
@@ -140,6 +143,27 @@ TEST_F(LoaderFixture, UnloadAndStopEndsTimelinesAndFrameSounds) {
     EXPECT_EQ(log[0].kind, SoundLogEntry::Kind::Stop);
     for (int i = 0; i < 400; ++i) st->tick();
     EXPECT_TRUE(st->sound().takeLog().empty());  // never completes after the stop
+}
+
+TEST_F(LoaderFixture, UnloadStopsTheMovieWhereverItsClipsWereMoved) {
+    loader->load("lesson1/screen.movie");
+    st->tick();
+    auto root = loader->content();
+    auto host = std::make_shared<Clip>();
+    st->root()->addChild(host);
+    host->addChild(root);  // as a menu moves a loaded screen into its host
+    auto kid = std::static_pointer_cast<Clip>(root->childByName("kid"));
+    auto copy = std::static_pointer_cast<Clip>(kid->freshInstance());
+    host->addChild(copy);
+    st->tick();
+    loader->unloadAndStop();
+    int kidFrame = kid->currentFrame(), copyFrame = copy->currentFrame();
+    st->tick();
+    st->tick();
+    EXPECT_EQ(kid->currentFrame(), kidFrame);
+    EXPECT_EQ(copy->currentFrame(), copyFrame);
+    EXPECT_FALSE(root->isPlaying());
+    EXPECT_FALSE(st->lastTickBusy());
 }
 
 TEST_F(LoaderFixture, ManyLoadsAndUnloadsKeepNothingAlive) {
