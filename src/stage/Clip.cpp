@@ -263,6 +263,7 @@ void Clip::updateLayers(int frame) {
             if (ours) removeChild(current.get());
             st.child.reset();
             st.run = -1;
+            st.key = -1;
             continue;
         }
         const Keyframe& key = layer.keys[static_cast<std::size_t>(k)];
@@ -271,6 +272,7 @@ void Clip::updateLayers(int frame) {
             if (ours) removeChild(current.get());
             st.child.reset();
             st.run = run;
+            st.key = -1;
             auto node = instantiate(key.place);
             if (!node) continue;
             addChildAt(node, insertionIndexForLayer(li));
@@ -279,6 +281,10 @@ void Clip::updateLayers(int frame) {
             ours = true;
         }
         if (!ours) continue;  // code took it away; the timeline leaves it be
+        if (st.key != k) {
+            st.key = k;
+            current->applyTimelineEffects(key.place.effects);
+        }
         NodeTransform t = transformOf(key.place);
         std::size_t nk = static_cast<std::size_t>(k) + 1;
         if (key.place.tween != Ease::None && nk < layer.keys.size() && !layer.keys[nk].empty &&
@@ -348,7 +354,6 @@ std::shared_ptr<Node> instantiatePlacement(const Placement& p, const std::shared
     node->setName(p.name);
     node->setMouseEnabled(p.mouseEnabled);
     node->setMouseChildren(p.mouseChildren);
-    if (!p.effects.empty()) node->setEffects(p.effects);
     return node;
 }
 

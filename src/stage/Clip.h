@@ -78,6 +78,7 @@ private:
     struct LayerState {
         std::weak_ptr<Node> child;
         int run = -1;  // index of the first keyframe of the run that placed `child`
+        int key = -1;  // the keyframe applied last
     };
     void enterFrame(int frame);
     void updateLayers(int frame);

@@ -265,8 +265,15 @@ void Node::setColorTransform(const ColorTransform& c) {
 }
 
 void Node::setEffects(std::vector<Glow> effects) {
+    m_codeSet |= PropEffects;
     if (effects == m_effects) return;
     m_effects = std::move(effects);
+    markChanged();
+}
+
+void Node::applyTimelineEffects(const std::vector<Glow>& effects) {
+    if ((m_codeSet & PropEffects) || effects == m_effects) return;
+    m_effects = effects;
     markChanged();
 }
 

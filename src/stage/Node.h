@@ -26,6 +26,7 @@ enum NodeProperty : unsigned {
     PropAlpha = 1u << 5,
     PropVisible = 1u << 6,
     PropColor = 1u << 7,
+    PropEffects = 1u << 8,
 };
 
 // Placement values a timeline writes into a node.
@@ -141,6 +142,7 @@ public:
     // Properties set by code are no longer driven by a timeline.
     unsigned codeSetProperties() const { return m_codeSet; }
     void applyTimeline(const NodeTransform& t);
+    void applyTimelineEffects(const std::vector<Glow>& effects);
 
     // Small records that code keeps on a node, by field name.
     bool hasField(const std::string& name) const { return m_fields.count(name) != 0; }

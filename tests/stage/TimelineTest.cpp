@@ -267,3 +267,26 @@ TEST_F(TimelineFixture, ActionsMayRemoveTheClipWhilePlaying) {
     EXPECT_TRUE(weak.expired());
     st->tick();
 }
+
+TEST_F(TimelineFixture, LaterKeyframesOfARunSetEffectsUnlessCodeDid) {
+    mb.symbol("Ball");
+    auto& s = mb.symbol("S", 3);
+    s.layers.resize(1);
+    auto lit = MovieBuilder::place(2, "b", "Ball");
+    lit.place.effects = {Glow{}};
+    s.layers[0].keys = {MovieBuilder::place(1, "b", "Ball"), lit, MovieBuilder::place(3, "b", "Ball")};
+    auto c = show("S");
+    auto ball = c->childByName("b");
+    EXPECT_TRUE(ball->effects().empty());
+    c->showFrame(2);
+    EXPECT_EQ(c->childByName("b"), ball);
+    EXPECT_EQ(ball->effects().size(), 1u);
+    c->showFrame(3);
+    EXPECT_TRUE(ball->effects().empty());
+    Glow red;
+    red.color = 0xE60027;
+    ball->setEffects({red});
+    c->showFrame(2);
+    ASSERT_EQ(ball->effects().size(), 1u);
+    EXPECT_EQ(ball->effects()[0].color, 0xE60027u);
+}
