@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "builder/ArtLibrary.h"
+#include "stage/Clip.h"
 #include "stage/MovieLoader.h"
 #include "stage/Renderer.h"
 #include "stage/ShapeArt.h"
@@ -25,6 +26,7 @@ constexpr int StageHeight = 720;
 constexpr int LabelHeight = 26;
 constexpr int Gap = 12;
 constexpr int RestTicks = 240;
+constexpr int SecondPage = 11;  // the frame of the home screen's page artwork for lessons 11 to 20
 
 struct Shot {
     std::string movie;
@@ -50,7 +52,16 @@ std::string orderKey(const std::string& path) {
         }
         key += c;
     }
-    return key + digits;
+    if (!digits.empty()) key += std::string(6 - std::min<std::size_t>(6, digits.size()), '0') + digits;
+    return key;
+}
+
+// A short name for a label: "lession3/tanmi1" for Volume1/lession3/tanmi1.movie.
+std::string shortName(const std::string& movie) {
+    std::string s = movie;
+    if (s.rfind("Volume1/", 0) == 0) s = s.substr(8);
+    if (s.size() > 6 && s.compare(s.size() - 6, 6, ".movie") == 0) s.resize(s.size() - 6);
+    return s;
 }
 
 const char* movieOrder[] = {"caidan", "qingjing", "tanmi1", "tanmi2", "game1", "game2", "game3", "game4", "baobao"};
@@ -108,7 +119,7 @@ bool writeSheet(const std::vector<const Shot*>& shots, int columns, int cellWidt
             cairo_paint(cr);
         }
         cairo_restore(cr);
-        std::string name = s.movie + (s.what == "first" ? "" : " (" + s.what + ")");
+        std::string name = shortName(s.movie) + (s.what == "first" ? "" : " (" + s.what + ")");
         label(cr, x, y + cellHeight + 18, s.ok ? name : name + ": NOT SHOWN", !s.ok);
     }
     cairo_destroy(cr);
@@ -188,7 +199,10 @@ cairo_surface_t* renderStage(stage::Renderer& renderer, stage::Stage& st) {
 std::string fileNameOf(const std::string& movie, const std::string& what) {
     std::string name = movie;
     std::replace(name.begin(), name.end(), '/', '_');
-    return name.substr(0, name.size() - 6) + (what == "first" ? "" : "-" + what) + ".png";
+    std::string tag = what;
+    for (char& c : tag)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    return name.substr(0, name.size() - 6) + (what == "first" ? "" : "-" + tag) + ".png";
 }
 
 }  // namespace
@@ -242,6 +256,8 @@ bool ContactSheet::run(std::ostream& log) {
             shot->ok = root != nullptr;
             if (root) {
                 shot->picture = renderStage(renderer, st);
+            }
+            if (root && m_options.framePictures) {
                 fs::path file = m_options.out / "frames" / fileNameOf(movie, what);
                 if (cairo_surface_write_to_png(shot->picture, file.string().c_str()) != CAIRO_STATUS_SUCCESS) {
                     log << "contact sheet: cannot write " << file.string() << "\n";
@@ -263,6 +279,11 @@ bool ContactSheet::run(std::ostream& log) {
             if (auto intro = root->childByName("mcIntro")) {
                 intro->setVisible(false);
                 take("home");
+                auto pages = std::dynamic_pointer_cast<stage::Clip>(root->childByName("mcMenu"));
+                if (pages && pages->totalFrames() >= SecondPage) {
+                    pages->showFrame(SecondPage);
+                    take("home, page 2");
+                }
             }
         }
         for (const std::string& line : st.trace().take()) {

@@ -17,6 +17,7 @@ struct SheetOptions {
     std::filesystem::path out;      // where the pictures go
     std::filesystem::path content;  // the content sources, for the sheet of all art (may be empty)
     std::function<void(stage::ClassRegistry&)> registerClasses;  // the classes movies bind
+    bool framePictures = true;  // also one full-size PNG per movie and frame
 };
 
 // Renders every movie of the application folder with the runtime, as the

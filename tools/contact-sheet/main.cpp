@@ -11,8 +11,17 @@
 // artroom-contact-sheet: pictures of the whole built volume, to look at at once.
 int main(int argc, char** argv) {
     contactsheet::SheetOptions options;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool usage = false;
+    for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--sheets-only") {
+            options.framePictures = false;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            usage = true;
+            break;
+        }
         if (a == "--app")
             options.app = argv[i + 1];
         else if (a == "--out")
@@ -20,10 +29,11 @@ int main(int argc, char** argv) {
         else if (a == "--content")
             options.content = argv[i + 1];
         else
-            options.app.clear();
+            usage = true;
+        ++i;
     }
-    if (options.app.empty() || options.out.empty() || argc % 2 == 0) {
-        std::cerr << "usage: artroom-contact-sheet --app DIR --out DIR [--content DIR]\n";
+    if (usage || options.app.empty() || options.out.empty()) {
+        std::cerr << "usage: artroom-contact-sheet --app DIR --out DIR [--content DIR] [--sheets-only]\n";
         return 2;
     }
 #ifdef ARTROOM_REGISTER_CLASSES
