@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ContactSheet.h"
+#include "stage/Fonts.h"
 
 #if __has_include("Codes/Register.h") && defined(ARTROOM_WITH_SHELL)
 #include "Codes/Register.h"
@@ -39,6 +40,12 @@ int main(int argc, char** argv) {
 #ifdef ARTROOM_REGISTER_CLASSES
     options.registerClasses = [](stage::ClassRegistry& r) { registerAllClasses(r); };
 #endif
-    contactsheet::ContactSheet sheet(options);
-    return sheet.run(std::cout) ? 0 : 1;
+    bool good = false;
+    {
+        contactsheet::ContactSheet sheet(options);
+        good = sheet.run(std::cout);
+    }
+    // The labels and text fields leave font caches behind; a leak check wants a clean exit.
+    stage::Fonts::resetAtExit();
+    return good ? 0 : 1;
 }
