@@ -158,7 +158,7 @@ TEST(VolumeChecker, ContentClassesAreCheckedWhereverTheyArePlaced) {
               std::vector<std::string>{"Volume1/lession1/tanmi1.movie: symbol Mark: needs at least 82 frames, has 10"});
 }
 
-TEST(VolumeChecker, FrameSoundsMustExistAndFeedbackClipsMustEndStill) {
+TEST(VolumeChecker, FrameSoundsMustExistAndFeedbackClipsMustEndStillWithTheirSoundsPlayedOut) {
     CheckerFixture f;
     const char* clip = "Volume1/Shared/Movies/dui1.movie";
     f.app.write(clip, R"({"format": 1, "root": "C", "symbols": {"C": {"frames": 12, "sounds": {"2": "../Sounds/Yay.mp3"}}}})");
@@ -169,9 +169,16 @@ TEST(VolumeChecker, FrameSoundsMustExistAndFeedbackClipsMustEndStill) {
         "Volume1/Shared/Movies/dui1.movie: symbol C frame 2: Volume1/Shared/Sounds/Yay.mp3 missing",
     };
     EXPECT_EQ(gaps, expected);
-    f.app.write(clip, R"({"format": 1, "root": "C", "symbols": {"C": {"frames": 60, "actions": {"60": "stop"}, "sounds": {"2": "../Sounds/Yay.mp3"}}}})");
-    f.app.write("Volume1/Shared/Sounds/Yay.mp3", content_testing::silentMp3());
+    // 40 frames of audio play 1.04 s. The clip goes when it shows frame 90, 1.47 s after frame 2
+    // and 0.83 s after frame 40: a sound from frame 2 ends in time, one from frame 40 does not.
+    f.app.write(clip, R"({"format": 1, "root": "C", "symbols": {"C": {"frames": 90, "actions": {"90": "stop"}, "sounds": {"2": "../Sounds/Yay.mp3"}}}})");
+    f.app.write("Volume1/Shared/Sounds/Yay.mp3", content_testing::silentMp3(40));
     EXPECT_TRUE(f.gapsOf(clip).empty()) << content_testing::joined(f.gapsOf(clip));
+    f.app.write(clip, R"({"format": 1, "root": "C", "symbols": {"C": {"frames": 90, "actions": {"90": "stop"}, "sounds": {"40": "../Sounds/Yay.mp3"}}}})");
+    EXPECT_EQ(f.gapsOf(clip), std::vector<std::string>{
+                                  "Volume1/Shared/Movies/dui1.movie: symbol C frame 40: Volume1/Shared/Sounds/Yay.mp3 plays "
+                                  "1.04 s and is cut off when the clip ends 0.83 s later (make the clip longer or start the "
+                                  "sound earlier)"});
 }
 
 TEST(VolumeChecker, BrokenAndMissingMoviesAreGapsNotCrashes) {

@@ -50,9 +50,11 @@ std::vector<Command> soundCommands(const SoundDef& sound, const Voice& voice, co
                             std::to_string(voice.pitch), "-g", std::to_string(voice.gap), "-w", raw, "-f",
                             work.textFile});
         Command level = sox();
-        // A short breath before and after, and the same loudness for every sentence.
-        level.insert(level.end(), {raw, "-r", "44100", "-b", "16", "-c", "1", wav, "gain", "-n", "-1", "pad", "0.08",
-                                   "0.25"});
+        // The synthesiser's own silence cut at both ends, then a short breath before and
+        // after, and the same loudness for every sentence.
+        level.insert(level.end(), {raw,       "-r",      "44100", "-b",      "16",      "-c",   "1",    wav,
+                                   "silence", "1",       "0.01",  "0.5%",    "reverse", "silence", "1", "0.01",
+                                   "0.5%",    "reverse", "gain",  "-n",      "-1",      "pad",  "0.08", "0.2"});
         commands.push_back(level);
     } else {
         double start = 0;

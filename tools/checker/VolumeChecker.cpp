@@ -35,6 +35,12 @@ std::string number(double v) {
     return buf;
 }
 
+std::string seconds(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
 // The node at a path of child names below `clip` ("" is the clip itself).
 std::shared_ptr<stage::Node> nodeAt(const stage::Clip& clip, const std::string& path) {
     if (path.empty()) return std::const_pointer_cast<stage::Clip>(std::static_pointer_cast<const stage::Clip>(clip.shared_from_this()));
@@ -257,6 +263,23 @@ void VolumeChecker::checkFeedback(const std::string& movie, const stage::MovieDa
     if (!stops) gap(movie, "-", "a feedback clip stops on its last frame (frame " + std::to_string(frames) + " has no stop)");
     bool sounds = std::any_of(data.symbols.begin(), data.symbols.end(), [](const auto& s) { return !s.second.sounds.empty(); });
     if (!sounds) gap(movie, "-", "a feedback clip plays a sound of its own (no frame sound)");
+    // The clip is taken away, and its sounds with it, once it shows its last frame: its
+    // own sounds must have ended by then.
+    const double end = (frames - 1) / data.fps;
+    for (const auto& [frame, paths] : root->sounds) {
+        for (const std::string& p : paths) {
+            auto resolved = stage::normalizeRelative(data.dir + p);
+            std::string bytes, error;
+            if (!resolved || !stage::readFile((m_options.app / *resolved).string(), LargestFile, bytes, error)) continue;
+            stage::Mp3Info info = stage::readMp3Info(bytes);
+            if (!info.ok()) continue;
+            const double start = (frame - 1) / data.fps;
+            if (start + info.durationMs / 1000 > end + 1e-9)
+                gap(movie, "symbol " + data.root + " frame " + std::to_string(frame),
+                    *resolved + " plays " + seconds(info.durationMs / 1000) + " s and is cut off when the clip ends " +
+                        seconds(end - start) + " s later (make the clip longer or start the sound earlier)");
+        }
+    }
 }
 
 void VolumeChecker::checkButtons(const std::string& movie, const stage::Clip& root, bool screen) {
