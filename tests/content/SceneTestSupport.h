@@ -19,7 +19,7 @@ struct SceneFixture {
 
     SceneFixture()
         : art(tmp.dir / "art", diag, [](const std::string& rel) { return rel; }),
-          parser(tmp.dir / "scenes", art, diag, [](const std::string& rel) { return rel; }) {
+          parser(tmp.dir / "scenes", diag, [](const std::string& rel) { return rel; }) {
         tmp.write("art/dot.svg", kDotSvg);
     }
 

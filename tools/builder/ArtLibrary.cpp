@@ -209,7 +209,9 @@ std::optional<std::string> ArtLibrary::instantiate(const ArtRef& ref, const Sour
         return std::nullopt;
     }
     bool good = true;
-    for (const auto& [name, value] : ref.params) {
+    for (const auto& given : ref.params) {
+        const std::string& name = given.first;
+        const std::string& value = given.second;
         bool known = std::any_of(t->params.begin(), t->params.end(), [&](const Param& p) { return p.name == name; });
         if (!known) {
             std::string names;

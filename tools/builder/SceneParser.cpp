@@ -49,9 +49,9 @@ struct SceneParser::Context {
     std::unique_ptr<SceneSymbol> scratch;
 };
 
-SceneParser::SceneParser(std::filesystem::path scenesDir, ArtLibrary& art, Diagnostics& diag,
+SceneParser::SceneParser(std::filesystem::path scenesDir, Diagnostics& diag,
                          std::function<std::string(const std::string&)> show)
-    : m_dir(std::move(scenesDir)), m_art(art), m_diag(diag), m_show(std::move(show)) {}
+    : m_dir(std::move(scenesDir)), m_diag(diag), m_show(std::move(show)) {}
 
 std::optional<std::string> SceneParser::lookup(const std::string& name) const {
     auto it = m_vars.find(name);

@@ -38,8 +38,7 @@ using Variables = std::map<std::string, std::string>;
 // docs/authoring.md describes every property.
 class SceneParser {
 public:
-    SceneParser(std::filesystem::path scenesDir, ArtLibrary& art, Diagnostics& diag,
-                std::function<std::string(const std::string&)> show);
+    SceneParser(std::filesystem::path scenesDir, Diagnostics& diag, std::function<std::string(const std::string&)> show);
 
     // Reads the scene file `file` (relative to the scenes folder) with the given
     // variables. Every fault is reported; false when there was one.
@@ -62,7 +61,6 @@ private:
     std::optional<std::string> lookup(const std::string& name) const;
 
     std::filesystem::path m_dir;
-    ArtLibrary& m_art;
     Diagnostics& m_diag;
     std::function<std::string(const std::string&)> m_show;
     Variables m_vars;

@@ -93,7 +93,7 @@ bool VolumeBuilder::prepare() {
 
     ArtLibrary art(m_options.content / "art", m_diag, showFn);
     art.setPalette(m_volume.palette);
-    SceneParser parser(m_options.content / "scenes", art, m_diag, showFn);
+    SceneParser parser(m_options.content / "scenes", m_diag, showFn);
 
     std::set<std::string> soundOutputs;
     for (const SoundDef& s : m_volume.sounds) soundOutputs.insert(s.out);
