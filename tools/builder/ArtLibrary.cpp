@@ -101,8 +101,10 @@ std::vector<std::string> ArtLibrary::allNames() const {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(m_dir, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().extension() != ".svg") continue;
-        std::string rel = std::filesystem::relative(it->path(), m_dir).generic_string();
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError) || it->path().extension() != ".svg") continue;
+        std::string rel = std::filesystem::relative(it->path(), m_dir, fileError).generic_string();
+        if (fileError || rel.size() < 5) continue;
         names.push_back(rel.substr(0, rel.size() - 4));
     }
     std::sort(names.begin(), names.end());
@@ -126,6 +128,10 @@ const ArtLibrary::Template* ArtLibrary::load(const std::string& name, const Sour
     }
     std::ostringstream all;
     all << in.rdbuf();
+    if (!isUtf8(all.str())) {
+        m_diag.error(SourcePos{m_show(rel), 0}, "the picture is not UTF-8 text");
+        return nullptr;
+    }
     if (!parseTemplate(rel, all.str(), t)) return nullptr;
     lintColors(rel, all.str());
     t.ok = true;

@@ -207,8 +207,12 @@ std::optional<std::string> writeMovie(const Scene& scene, ArtLibrary& art, Diagn
     }
     if (!good) return std::nullopt;
     doc["shapes"] = shapesJson;
-    (void)diag;
-    return doc.dump(1) + "\n";
+    try {
+        return doc.dump(1) + "\n";
+    } catch (const std::exception& e) {
+        diag.error(scene.rootWhere, std::string("the movie cannot be written: ") + e.what());
+        return std::nullopt;
+    }
 }
 
 }  // namespace builder

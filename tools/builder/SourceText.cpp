@@ -250,6 +250,8 @@ std::string colorText(unsigned rgb) {
     return buf;
 }
 
+bool isUtf8(const std::string& text) { return firstBadUtf8(text) == std::string::npos; }
+
 bool isPlainName(const std::string& s) {
     if (s.empty() || s.size() > 200) return false;
     for (char c : s)

@@ -55,6 +55,8 @@ std::optional<long long> parseWhole(const std::string& s);
 std::optional<unsigned> parseColor(const std::string& s);  // #RRGGBB
 std::optional<bool> parseFlag(const std::string& s);       // true/false, yes/no, on/off
 std::string colorText(unsigned rgb);                       // #RRGGBB, upper case
+// Whether the text is well-formed UTF-8 (every text that goes into a movie must be).
+bool isUtf8(const std::string& text);
 // A name of a symbol, shape, variable or sound: letters, digits, `_`, `-`, `.`.
 bool isPlainName(const std::string& s);
 

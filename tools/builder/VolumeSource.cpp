@@ -414,7 +414,7 @@ bool readVolume(const fs::path& contentDir, Diagnostics& diag, const Show& show,
         std::error_code ec;
         for (auto it = fs::directory_iterator(contentDir / lessonsDir, ec); !ec && it != fs::directory_iterator();
              it.increment(ec))
-            if (it->is_regular_file() && it->path().extension() == ".lesson")
+            if (std::error_code fileError; it->is_regular_file(fileError) && it->path().extension() == ".lesson")
                 files.push_back(lessonsDir + "/" + it->path().filename().string());
         if (ec) diag.error(lessonsAt, "lessons: the folder " + show(lessonsDir) + " cannot be read");
         std::sort(files.begin(), files.end());

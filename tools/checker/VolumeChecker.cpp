@@ -110,9 +110,12 @@ std::vector<Gap> VolumeChecker::run() {
     }
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(m_options.app, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == ".movie")
-            movies.insert(fs::relative(it->path(), m_options.app).generic_string());
+         it.increment(ec)) {
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError) || it->path().extension() != ".movie") continue;
+        std::string rel = fs::relative(it->path(), m_options.app, fileError).generic_string();
+        if (!fileError) movies.insert(rel);
+    }
     for (const std::string& m : movies) checkMovie(m);
     if (m_options.checkButtons) checkButtonPlaces();
     std::sort(m_gaps.begin(), m_gaps.end());

@@ -212,8 +212,10 @@ std::vector<std::string> findMovies(const fs::path& app) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(app, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (it->is_regular_file() && it->path().extension() == ".movie")
-            movies.push_back(fs::relative(it->path(), app).generic_string());
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError) || it->path().extension() != ".movie") continue;
+        std::string rel = fs::relative(it->path(), app, fileError).generic_string();
+        if (!fileError) movies.push_back(rel);
     }
     std::sort(movies.begin(), movies.end(), [](const std::string& a, const std::string& b) {
         std::string ka = orderKey(fs::path(a).parent_path().string()), kb = orderKey(fs::path(b).parent_path().string());

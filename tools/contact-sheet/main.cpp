@@ -41,9 +41,11 @@ int main(int argc, char** argv) {
     options.registerClasses = [](stage::ClassRegistry& r) { registerAllClasses(r); };
 #endif
     bool good = false;
-    {
+    try {
         contactsheet::ContactSheet sheet(options);
         good = sheet.run(std::cout);
+    } catch (const std::exception& e) {
+        std::cerr << "contact sheet: internal error: " << e.what() << "\n";
     }
     // The labels and text fields leave font caches behind; a leak check wants a clean exit.
     stage::Fonts::resetAtExit();
