@@ -1,6 +1,7 @@
 #include "VolumeChecker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -287,6 +288,10 @@ void VolumeChecker::checkFeedback(const std::string& movie, const stage::MovieDa
 
 void VolumeChecker::checkButtons(const std::string& movie, const stage::Clip& root, bool screen) {
     for (const std::string& name : VolumeLayout::buttonNames()) {
+        // On screens, btn0, btn1, ... are a mechanic's pieces, of any shape: only the home
+        // screen's lesson buttons are judged as buttons.
+        if (screen && name.size() > 3 && name.compare(0, 3, "btn") == 0 && std::isdigit(static_cast<unsigned char>(name[3])))
+            continue;
         auto node = nodeAt(root, name);
         if (!node || !node->visible()) continue;
         stage::Rect b = node->boundsIn(nullptr);

@@ -22,7 +22,7 @@ struct VolumeLayout {
     static bool isFeedback(const std::string& movie);
     // The classes that movies of the volume bind.
     static std::vector<std::string> knownClasses();
-    // The names of the buttons a child taps, wherever they are found.
+    // The names of the buttons a child taps (btn0 to btn9 are the home screen's lesson buttons).
     static const std::vector<std::string>& buttonNames();
     static const std::vector<std::string>& standardButtons();
 };
