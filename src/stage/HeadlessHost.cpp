@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Paths.h"
 #include "Renderer.h"
 #include "TextField.h"
 
@@ -15,17 +16,6 @@ namespace {
 // The grid searched for a clickable point of a node, in cells per side.
 constexpr int ClickGrid = 24;
 
-std::vector<std::string> splitPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
 
 void collectMatches(const std::shared_ptr<Node>& node, const std::vector<std::string>& parts, std::size_t at,
                     std::vector<std::shared_ptr<Node>>& out) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Paths.h"
 #include "Stage.h"
 
 namespace stage {
@@ -72,14 +73,7 @@ void findIn(const Node& node, const std::vector<std::string>& parts, std::size_t
 }  // namespace
 
 Node::Ptr Node::find(const std::string& path) const {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
+    std::vector<std::string> parts = splitPath(path);
     if (parts.empty()) return nullptr;
     Ptr out;
     findIn(*this, parts, 0, out);

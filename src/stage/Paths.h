@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace stage {
 
@@ -9,6 +10,8 @@ namespace stage {
 // folds "." and "..", and refuses paths that are empty, absolute, hold a NUL or
 // a backslash, or climb out of the folder. The result has no leading "./".
 std::optional<std::string> normalizeRelative(const std::string& path);
+// The names of a path of node names, split at '/', empty names dropped.
+std::vector<std::string> splitPath(const std::string& path);
 // The folder part of a relative path, ending in '/', or empty.
 std::string folderOf(const std::string& path);
 // Reads a whole file, refusing anything larger than maxBytes.
