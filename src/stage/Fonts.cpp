@@ -169,14 +169,15 @@ Rect Fonts::inkExtents(const TextDef& def) const {
 
 void Fonts::resetAtExit() {
     // Every font map of pango starts loading the system's font configuration on
-    // a thread of its own; it must be done before fontconfig is shut down.
+    // a thread of its own; it must be done before the process goes.
     if (PangoFontMap* probe = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT)) {
         if (PANGO_IS_FC_FONT_MAP(probe)) pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(probe));
         g_object_unref(probe);
     }
+    // Cairo's and fontconfig's own caches stay: tearing them down while a font
+    // is still referenced somewhere aborts inside cairo, and the leak checker is
+    // told about fontconfig's caches instead (scripts/lsan.supp).
     pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 }  // namespace stage

@@ -37,8 +37,8 @@ public:
     // The extent of the laid-out text in the same units (without the clip).
     Rect inkExtents(const TextDef& def) const;
 
-    // Releases what fontconfig, pango and cairo keep for the whole process, so
-    // that leak checks see a clean exit. Call once at exit, after every Fonts
+    // Lets pango's loading thread finish and releases pango's default font map,
+    // so that leak checks see a clean exit. Call once at exit, after every Fonts
     // and Renderer is gone and no text will be drawn again.
     static void resetAtExit();
 
