@@ -287,7 +287,10 @@ void WindowHost::deliver(const PointerAction& action, std::uint32_t timestamp) {
         case PointerAction::Kind::Up: m_stage->pointerUp(p); break;
     }
     m_inputSinceTick = true;
-    if (!m_pendingInputAt) m_pendingInputAt = timestamp;
+    if (!m_pendingInputAt) {
+        m_pendingInputAt = timestamp;
+        m_pendingInputTick = m_stats.ticks;
+    }
 }
 
 Point WindowHost::toWindow(Point stagePoint) const {
@@ -453,7 +456,8 @@ bool WindowHost::draw() {
     }
     if (m_pendingInputAt) {
         if (m_recording)
-            m_stats.inputLatencyMs.push_back(static_cast<float>(SDL_GetTicks() - *m_pendingInputAt));
+            m_stats.inputShown.push_back({static_cast<float>(SDL_GetTicks() - *m_pendingInputAt),
+                                          static_cast<int>(m_stats.ticks - m_pendingInputTick)});
         m_pendingInputAt.reset();
     }
     return true;

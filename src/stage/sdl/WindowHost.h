@@ -52,8 +52,13 @@ struct WindowStats {
     render::IRect lastPresented;
     // Recorded only while recording is on.
     std::vector<FrameSample> frames;
-    // From a pointer event to the present of the first frame after it.
-    std::vector<float> inputLatencyMs;
+    // From a pointer event to the present that showed it: the time, and the
+    // ticks it took (1: the first tick after the event).
+    struct InputShown {
+        float ms = 0;
+        int ticks = 0;
+    };
+    std::vector<InputShown> inputShown;
 };
 
 // The host that puts the stage on a screen: an SDL window, full screen when the
@@ -139,7 +144,9 @@ private:
     bool m_inputSinceTick = false;
     std::uint64_t m_drawnVersion = 0;
     std::vector<render::IRect> m_settle;  // window pixels that changed in the last frame
-    std::optional<std::uint32_t> m_pendingInputAt;  // SDL ticks of the oldest pointer event not yet shown
+    // The oldest pointer event not yet shown: its SDL time, and the ticks before it.
+    std::optional<std::uint32_t> m_pendingInputAt;
+    std::uint64_t m_pendingInputTick = 0;
     std::string m_lastProblem;
     std::string m_windowError;
 
