@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -38,6 +39,14 @@ bool audible(const fs::path& raw) {
     while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
         if (sample > 1000 || sample < -1000) return true;
     return false;
+}
+
+// Under X11, libdbus and the X libraries keep a little memory to the end; in a
+// sanitizer build the application in a real window is checked for everything
+// but leaks (the window tests on the dummy driver check those).
+std::string withoutLeakChecks() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
 }
 
 class RealWindow : public ::testing::Test {
@@ -99,6 +108,7 @@ TEST_F(RealWindow, TheTestMovieRunsFullScreenTakesAClickPlaysItsSoundAndExits) {
     const fs::path err = m_work / "app.err";
     Child child({ARTROOM_WINDOW_TEST_APP},
                 environment({{"DISPLAY", display.name()},
+                             {"ASAN_OPTIONS", withoutLeakChecks()},
                              {"ARTROOM_APP_DIR", app.string()},
                              {"SDL_VIDEODRIVER", "x11"},
                              {"SDL_AUDIODRIVER", "disk"},
@@ -156,6 +166,7 @@ TEST_F(RealWindow, TheApplicationShowsTheHomeScreen) {
     const fs::path err = m_work / "app.err";
     Child child({ARTROOM_APP_BINARY},
                 environment({{"DISPLAY", display.name()},
+                             {"ASAN_OPTIONS", withoutLeakChecks()},
                              {"SDL_VIDEODRIVER", "x11"},
                              {"SDL_AUDIODRIVER", "dummy"},
                              {"WAYLAND_DISPLAY", ""}}),
