@@ -312,6 +312,8 @@ void WindowHost::tickAndDraw(double nowMs, std::optional<double> elapsedMs) {
     m_pacer.setFps(m_stage->fps());
     applyRequests();
     const bool drew = draw();
+    // Input that changed nothing to see has nothing to be shown by.
+    if (!drew) m_pendingInputAt.reset();
     if (m_recording) {
         FrameSample sample;
         sample.cpuMs = static_cast<float>(processCpuMs() - cpuBefore);
