@@ -55,8 +55,9 @@ protected:
         if (!findProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
         for (const char* tool : {"xdotool", "import", "espeak-ng", "lame"})
             ASSERT_TRUE(findProgram(tool)) << tool << " is needed by this test and is not installed";
-        m_work = fs::temp_directory_path() / ("artroom-real-window-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_work =
+            fs::temp_directory_path() / ("artroom-real-window-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_work);
         fs::create_directories(m_work);
     }
@@ -72,10 +73,12 @@ protected:
         fs::create_directories(app / "Sounds");
         const fs::path wav = m_work / "click.wav";
         const fs::path log = m_work / "make-sound.log";
-        EXPECT_EQ(Child({findProgram("espeak-ng")->string(), "-w", wav.string(), "click"}, environment({}), log, log)
+        EXPECT_EQ(Child({findProgram("espeak-ng")->string(), "-w", wav.string(), "click"}, environment({}),
+                        log, log)
                       .wait(20s),
                   0);
-        EXPECT_EQ(Child({findProgram("lame")->string(), "--quiet", wav.string(), (app / "Sounds/click.mp3").string()},
+        EXPECT_EQ(Child({findProgram("lame")->string(), "--quiet", wav.string(),
+                         (app / "Sounds/click.mp3").string()},
                         environment({}), log, log)
                       .wait(20s),
                   0);
@@ -120,7 +123,8 @@ TEST_F(RealWindow, TheTestMovieRunsFullScreenTakesAClickPlaysItsSoundAndExits) {
         << readText(err);
 
     // Full screen: the window covers the display.
-    EXPECT_EQ(display.windowGeometry("Art Room"), "0,0 " + std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight));
+    EXPECT_EQ(display.windowGeometry("Art Room"),
+              "0,0 " + std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight));
     auto shot = display.screenshot();
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width, ScreenWidth);
@@ -143,7 +147,8 @@ TEST_F(RealWindow, TheTestMovieRunsFullScreenTakesAClickPlaysItsSoundAndExits) {
             return s && s->at(screenX(400), screenY(400)) == ButtonDown;
         },
         5s));
-    EXPECT_TRUE(eventually([&] { return audible(audio); }, 5s)) << "the click's sound never reached the speakers";
+    EXPECT_TRUE(eventually([&] { return audible(audio); }, 5s))
+        << "the click's sound never reached the speakers";
 
     // The exit button ends the program, and well.
     ASSERT_TRUE(display.click(screenX(1180), screenY(640)));

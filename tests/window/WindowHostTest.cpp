@@ -14,8 +14,8 @@
 
 #include "WindowTestClasses.h"
 #include "stage/ClassRegistry.h"
-#include "stage/HeadlessHost.h"
 #include "stage/Clip.h"
+#include "stage/HeadlessHost.h"
 #include "stage/Renderer.h"
 #include "stage/sdl/WindowHost.h"
 
@@ -141,7 +141,8 @@ protected:
         std::string error;
         const stage::WindowLayout& layout = m_host->layout();
         const fs::path png = scratch("headless.png");
-        ASSERT_TRUE(stage::renderToPng(m_host->stage(), layout.pixelWidth, layout.pixelHeight, png.string(), error))
+        ASSERT_TRUE(
+            stage::renderToPng(m_host->stage(), layout.pixelWidth, layout.pixelHeight, png.string(), error))
             << error;
         expectShown(png, when);
     }
@@ -169,14 +170,16 @@ protected:
                     ++differing;
                     where = where.united(stage::render::IRect{x, y, x + 1, y + 1});
                     for (int shift = 0; shift < 24; shift += 8)
-                        worst = std::max(worst, std::abs(int((got >> shift) & 0xFF) - int((row[x] >> shift) & 0xFF)));
+                        worst = std::max(
+                            worst, std::abs(int((got >> shift) & 0xFF) - int((row[x] >> shift) & 0xFF)));
                 }
                 if (!onStage && got != 0xFF000000u) ++barsNotBlack;
             }
         }
         cairo_surface_destroy(image);
-        EXPECT_EQ(differing, 0) << "pixels of the stage that differ from the headless picture, in " << where.x0
-                                << "," << where.y0 << " - " << where.x1 << "," << where.y1 << ", by up to " << worst;
+        EXPECT_EQ(differing, 0) << "pixels of the stage that differ from the headless picture, in "
+                                << where.x0 << "," << where.y0 << " - " << where.x1 << "," << where.y1
+                                << ", by up to " << worst;
         EXPECT_EQ(barsNotBlack, 0);
     }
 
@@ -221,18 +224,19 @@ TEST_P(WindowHostPicture, IsTheHeadlessPictureOfTheSameFrame) {
     expectSameAsHeadless("held still, against a fresh renderer");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SizesAndPresenters, WindowHostPicture,
-    ::testing::Values(PictureCase{1280, 720, WindowPresenter::Kind::Framebuffer},
-                      PictureCase{1920, 1080, WindowPresenter::Kind::Framebuffer},
-                      PictureCase{1600, 1000, WindowPresenter::Kind::Framebuffer},
-                      PictureCase{1500, 720, WindowPresenter::Kind::Framebuffer},
-                      PictureCase{1280, 720, WindowPresenter::Kind::Texture},
-                      PictureCase{1600, 1000, WindowPresenter::Kind::Texture}),
-    [](const auto& info) {
-        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-               (info.param.presenter == WindowPresenter::Kind::Texture ? "Texture" : "Framebuffer");
-    });
+INSTANTIATE_TEST_SUITE_P(SizesAndPresenters, WindowHostPicture,
+                         ::testing::Values(PictureCase{1280, 720, WindowPresenter::Kind::Framebuffer},
+                                           PictureCase{1920, 1080, WindowPresenter::Kind::Framebuffer},
+                                           PictureCase{1600, 1000, WindowPresenter::Kind::Framebuffer},
+                                           PictureCase{1500, 720, WindowPresenter::Kind::Framebuffer},
+                                           PictureCase{1280, 720, WindowPresenter::Kind::Texture},
+                                           PictureCase{1600, 1000, WindowPresenter::Kind::Texture}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height) +
+                                    (info.param.presenter == WindowPresenter::Kind::Texture ? "Texture"
+                                                                                            : "Framebuffer");
+                         });
 
 TEST_F(WindowHostTest, OnlyWhatChangedIsPresented) {
     WindowHost& host = startWindowed(1280, 720);
@@ -389,8 +393,9 @@ TEST_F(WindowHostTest, AMissingOrBrokenMainMovieIsOneLineAndNoCrash) {
     fs::create_directories(broken);
     std::ofstream(broken / "main.movie") << "{\"format\": 1, \"root\": \"Nowhere\", \"symbols\": ";
 
-    for (const auto& [dir, expected] : {std::pair{empty, "has no main movie"}, std::pair{broken, "did not load"},
-                                       std::pair{scratch("nothing-here"), "does not exist"}}) {
+    for (const auto& [dir, expected] :
+         {std::pair{empty, "has no main movie"}, std::pair{broken, "did not load"},
+          std::pair{scratch("nothing-here"), "does not exist"}}) {
         WindowOptions options;
         options.appDir = dir.string();
         options.sound = false;

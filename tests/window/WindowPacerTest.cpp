@@ -50,7 +50,8 @@ TEST(WindowPacer, OneTickCarriesNoMoreThanItsCap) {
 
 TEST(WindowPacer, UnusableRatesAreIgnored) {
     WindowPacer pacer(25);
-    for (double fps : {0.0, -5.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (double fps :
+         {0.0, -5.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         pacer.setFps(fps);
         EXPECT_DOUBLE_EQ(pacer.frameMs(), 40);
     }

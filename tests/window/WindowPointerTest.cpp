@@ -14,7 +14,8 @@ using stage::WindowPointer;
 constexpr int Width = 1000;
 constexpr int Height = 500;
 
-SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 at, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 at, Uint8 button = SDL_BUTTON_LEFT,
+                      Uint32 which = 0) {
     SDL_Event e{};
     e.type = type;
     e.button.timestamp = at;
@@ -50,7 +51,9 @@ std::vector<std::string> actions(const std::vector<SDL_Event>& events, WindowPoi
     for (const auto& e : events) {
         auto a = pointer.take(e, Width, Height);
         if (!a) continue;
-        const char* kind = a->kind == PointerAction::Kind::Down ? "down" : a->kind == PointerAction::Kind::Up ? "up" : "move";
+        const char* kind = a->kind == PointerAction::Kind::Down ? "down"
+                           : a->kind == PointerAction::Kind::Up ? "up"
+                                                                : "move";
         out.push_back(std::string(kind) + " " + std::to_string(int(a->x)) + "," + std::to_string(int(a->y)));
     }
     return out;
@@ -67,7 +70,8 @@ TEST(WindowPointer, MouseClicksAndDragsArePassedOn) {
     EXPECT_EQ(actions({mouseMove(10, 20), mouseDown(10, 20), mouseMove(30, 40), mouseUp(30, 40)}),
               (Strings{"move 10,20", "down 10,20", "move 30,40", "up 30,40"}));
     // Only the left button presses; a stray release changes nothing.
-    EXPECT_EQ(actions({mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, 0, SDL_BUTTON_RIGHT), mouseUp(5, 5)}), Strings{});
+    EXPECT_EQ(actions({mouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, 0, SDL_BUTTON_RIGHT), mouseUp(5, 5)}),
+              Strings{});
 }
 
 TEST(WindowPointer, OneFingerIsThePointerInWindowCoordinates) {

@@ -27,7 +27,8 @@ bool writeStats(const stage::WindowStats& stats, const std::string& file) {
     std::ofstream out(file);
     out << "first-present-ms " << stats.firstPresentMs << '\n';
     out << "presents " << stats.presents << '\n';
-    for (const auto& f : stats.frames) out << "frame " << f.cpuMs << ' ' << f.wallMs << ' ' << (f.drew ? 1 : 0) << '\n';
+    for (const auto& f : stats.frames)
+        out << "frame " << f.cpuMs << ' ' << f.wallMs << ' ' << (f.drew ? 1 : 0) << '\n';
     for (const auto& shown : stats.inputShown) out << "input " << shown.ms << ' ' << shown.ticks << '\n';
     return static_cast<bool>(out);
 }

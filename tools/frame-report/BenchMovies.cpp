@@ -19,10 +19,12 @@ const char* const Art[] = {
     "L15,5 L23,32 L0,16 L-23,32 L-15,5 L-36,-11 L-10,-11 Z' fill='#FFD400' stroke='#3A2E39' stroke-width='3' "
     "stroke-linejoin='round'/></svg>",
     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3' "
-    "stroke-linejoin='round'><path d='M-30,-2 L0,-32 L30,-2 Z' fill='#E4572E'/><rect x='-24' y='-2' width='48' "
+    "stroke-linejoin='round'><path d='M-30,-2 L0,-32 L30,-2 Z' fill='#E4572E'/><rect x='-24' y='-2' "
+    "width='48' "
     "height='34' fill='#FFF1C9'/><rect x='-7' y='12' width='14' height='20' fill='#8B5A3C'/></g></svg>",
     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3'>"
-    "<path d='M22,0 L38,-14 L38,14 Z' fill='#2D63FA'/><ellipse cx='-4' cy='0' rx='28' ry='17' fill='#5FB7FF'/>"
+    "<path d='M22,0 L38,-14 L38,14 Z' fill='#2D63FA'/><ellipse cx='-4' cy='0' rx='28' ry='17' "
+    "fill='#5FB7FF'/>"
     "<circle cx='-18' cy='-4' r='3' fill='#3A2E39'/></g></svg>",
     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3'>"
     "<path d='M0,20 C-4,26 4,30 0,38' fill='none'/><ellipse cx='0' cy='-6' rx='22' ry='26' fill='#94DD2F'/>"
@@ -38,17 +40,21 @@ json place(const std::string& name, const std::string& key, const std::string& r
     return json{{"name", name}, {key, ref}, {"x", x}, {"y", y}};
 }
 
-json oneFrameLayer(json placement) { return json::array({json{{"frame", 1}, {"place", std::move(placement)}}}); }
+json oneFrameLayer(json placement) {
+    return json::array({json{{"frame", 1}, {"place", std::move(placement)}}});
+}
 
 json movie(const std::string& rootClass, int variant) {
     json m;
     m["format"] = 1;
     m["stage"] = {{"width", 1280}, {"height", 720}, {"fps", 60}};
     m["root"] = "Screen";
-    m["symbols"]["Screen"] = {{"class", rootClass}, {"variant", variant}, {"frames", 1}, {"layers", json::array()}};
+    m["symbols"]["Screen"] = {
+        {"class", rootClass}, {"variant", variant}, {"frames", 1}, {"layers", json::array()}};
     m["shapes"]["paper"]["svg"] =
         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1280 720'><rect width='1280' height='720' "
-        "fill='#CDEBFF'/><path d='M0,560 C300,520 700,600 1280,540 L1280,720 L0,720 Z' fill='#94DD2F'/></svg>";
+        "fill='#CDEBFF'/><path d='M0,560 C300,520 700,600 1280,540 L1280,720 L0,720 Z' "
+        "fill='#94DD2F'/></svg>";
     for (int i = 0; i < ArtCount; ++i) m["shapes"]["art" + std::to_string(i)]["svg"] = Art[i];
     m["symbols"]["Screen"]["layers"].push_back(oneFrameLayer(place("bg", "shape", "paper", 0, 0)));
     return m;
@@ -58,8 +64,8 @@ json& layers(json& m) { return m["symbols"]["Screen"]["layers"]; }
 
 void addStaticShapes(json& m) {
     for (int i = 0; i < StaticShapes; ++i) {
-        json p = place("s" + std::to_string(i), "shape", "art" + std::to_string(i % ArtCount), 50 + (i % 15) * 84,
-                       60 + (i / 15) * 66);
+        json p = place("s" + std::to_string(i), "shape", "art" + std::to_string(i % ArtCount),
+                       50 + (i % 15) * 84, 60 + (i / 15) * 66);
         const double scale = 0.7 + (i % 5) * 0.1;
         p["scaleX"] = scale;
         p["scaleY"] = scale;
@@ -69,7 +75,8 @@ void addStaticShapes(json& m) {
 }
 
 // A symbol of `frames` frames whose one child goes from `from` to `mid` and back.
-json tweenSymbol(int frames, const std::string& key, const std::string& ref, const json& from, const json& mid) {
+json tweenSymbol(int frames, const std::string& key, const std::string& ref, const json& from,
+                 const json& mid) {
     json a = place("c", key, ref, 0, 0);
     a.update(from);
     a["tween"] = "linear";
@@ -95,16 +102,18 @@ void addAnimations(json& m) {
         else
             mid = {{"rotation", 180}};  // turning
         m["symbols"][id] = tweenSymbol(frames, "shape", art, from, mid);
-        layers(m).push_back(oneFrameLayer(place("t" + std::to_string(i), "symbol", id, 90 + (i % 10) * 115,
-                                                120 + (i / 10) * 140)));
+        layers(m).push_back(oneFrameLayer(
+            place("t" + std::to_string(i), "symbol", id, 90 + (i % 10) * 115, 120 + (i / 10) * 140)));
     }
     // Three levels, each animating inside the one above: a swaying arm, a
     // sliding hand on it, a pulsing flower in the hand.
-    m["symbols"]["Hand"] = tweenSymbol(20, "shape", "art0", json::object(), {{"scaleX", 1.4}, {"scaleY", 1.4}});
+    m["symbols"]["Hand"] =
+        tweenSymbol(20, "shape", "art0", json::object(), {{"scaleX", 1.4}, {"scaleY", 1.4}});
     m["symbols"]["Arm"] = tweenSymbol(30, "symbol", "Hand", {{"x", 0}}, {{"x", 40}});
     m["symbols"]["Nest"] = tweenSymbol(50, "symbol", "Arm", {{"rotation", -20}}, {{"rotation", 20}});
     for (int i = 0; i < NestedAnimations; ++i)
-        layers(m).push_back(oneFrameLayer(place("n" + std::to_string(i), "symbol", "Nest", 80 + i * 120, 640)));
+        layers(m).push_back(
+            oneFrameLayer(place("n" + std::to_string(i), "symbol", "Nest", 80 + i * 120, 640)));
 }
 
 }  // namespace
@@ -125,13 +134,14 @@ std::string benchMovieJson(BenchMovie which) {
         case BenchMovie::Idle:
             m = movie("BenchScreen", 0);
             for (int i = 0; i < ArtCount; ++i)
-                layers(m).push_back(oneFrameLayer(place("s" + std::to_string(i), "shape", "art" + std::to_string(i),
-                                                        200 + i * 160, 360)));
+                layers(m).push_back(oneFrameLayer(
+                    place("s" + std::to_string(i), "shape", "art" + std::to_string(i), 200 + i * 160, 360)));
             layers(m).push_back(oneFrameLayer(
                 {{"name", "title"},
                  {"x", 440},
                  {"y", 120},
-                 {"text", {{"text", "Art Room"}, {"size", 64}, {"box", {0, 0, 400, 90}}, {"align", "center"}}}}));
+                 {"text",
+                  {{"text", "Art Room"}, {"size", 64}, {"box", {0, 0, 400, 90}}, {"align", "center"}}}}));
             break;
         case BenchMovie::Static:
             m = movie("BenchScreen", 0);
@@ -142,9 +152,7 @@ std::string benchMovieJson(BenchMovie which) {
             addStaticShapes(m);
             addAnimations(m);
             break;
-        case BenchMovie::Drawing:
-            m = movie("BenchInk", DrawingSegments);
-            break;
+        case BenchMovie::Drawing: m = movie("BenchInk", DrawingSegments); break;
     }
     return m.dump();
 }

@@ -48,7 +48,9 @@ struct Options {
     bool keep = false;
 };
 
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 double percentile(std::vector<double> v, double q) {
     if (v.empty()) return NAN;
@@ -146,7 +148,8 @@ public:
                 std::cerr << "artroom-frame-report: " << tool << " is not installed\n";
                 return false;
             }
-        for (BenchMovie m : {BenchMovie::Idle, BenchMovie::Static, BenchMovie::Animated, BenchMovie::Drawing}) {
+        for (BenchMovie m :
+             {BenchMovie::Idle, BenchMovie::Static, BenchMovie::Animated, BenchMovie::Drawing}) {
             std::string error;
             if (!framereport::writeBenchApp(m, appOf(m), error)) {
                 std::cerr << "artroom-frame-report: " << error << "\n";
@@ -200,11 +203,13 @@ private:
             argv.push_back("--presenter");
             argv.push_back(presenter);
         }
-        auto child = std::make_unique<Child>(argv, env(display), m_work / (name + ".out"), m_work / (name + ".err"));
+        auto child =
+            std::make_unique<Child>(argv, env(display), m_work / (name + ".out"), m_work / (name + ".err"));
         const fs::path err = m_work / (name + ".err");
-        if (!xsession::eventually([&] { return xsession::readText(err).find("first frame") != std::string::npos; },
-                                  10s, 2ms)) {
-            std::cerr << "artroom-frame-report: " << name << " did not show a frame:\n" << xsession::readText(err);
+        if (!xsession::eventually(
+                [&] { return xsession::readText(err).find("first frame") != std::string::npos; }, 10s, 2ms)) {
+            std::cerr << "artroom-frame-report: " << name << " did not show a frame:\n"
+                      << xsession::readText(err);
             return nullptr;
         }
         return child;
@@ -223,7 +228,8 @@ private:
 
 #ifdef ARTROOM_HAVE_CODES
     // The first node of a name below `from`, depth first, or null.
-    static std::shared_ptr<stage::Node> findByName(const std::shared_ptr<stage::Node>& from, const std::string& name) {
+    static std::shared_ptr<stage::Node> findByName(const std::shared_ptr<stage::Node>& from,
+                                                   const std::string& name) {
         if (!from) return nullptr;
         for (const auto& child : from->children()) {
             if (child->name() == name) return child;
@@ -239,7 +245,8 @@ private:
         std::error_code ec;
         for (int lesson = 1; lesson <= Lessons; ++lesson) {
             std::uintmax_t bytes = 0;
-            const fs::path folder = fs::path(ARTROOM_VOLUME_DIR) / "Volume1" / ("lession" + std::to_string(lesson));
+            const fs::path folder =
+                fs::path(ARTROOM_VOLUME_DIR) / "Volume1" / ("lession" + std::to_string(lesson));
             for (const auto& f : fs::directory_iterator(folder, ec))
                 if (f.path().extension() == ".movie") bytes += f.file_size(ec);
             if (bytes > most) most = bytes, best = lesson;
@@ -288,7 +295,10 @@ private:
             if (clicks.empty()) continue;
             Child app({ARTROOM_APP_BINARY}, env(display), m_work / "tour.out", m_work / "tour.err");
             if (!xsession::eventually(
-                    [&] { return xsession::readText(m_work / "tour.err").find("first frame") != std::string::npos; },
+                    [&] {
+                        return xsession::readText(m_work / "tour.err").find("first frame") !=
+                               std::string::npos;
+                    },
                     10s, 5ms))
                 continue;
             std::this_thread::sleep_for(WaitReal);
@@ -299,7 +309,8 @@ private:
             const long rss = xsession::statusKb(app.pid(), "VmRSS");
             // What was on the screen, for a look afterwards (--keep).
             if (display.screenshot())
-                fs::copy_file(m_work / "display-720" / "screen.png", m_work / ("tour-" + std::to_string(k) + ".png"),
+                fs::copy_file(m_work / "display-720" / "screen.png",
+                              m_work / ("tour-" + std::to_string(k) + ".png"),
                               fs::copy_options::overwrite_existing);
             ++visited;
             if (rss > heaviest) heaviest = rss, which = k;
@@ -307,7 +318,8 @@ private:
             app.wait(10s);
         }
         if (heaviest < 0) {
-            m_report.note("  screen tour: no screen of lesson " + std::to_string(lesson) + " could be opened");
+            m_report.note("  screen tour: no screen of lesson " + std::to_string(lesson) +
+                          " could be opened");
             return;
         }
         m_report.add({"resident memory, heaviest screen (lesson " + std::to_string(lesson) + ", screen " +
@@ -349,22 +361,23 @@ private:
             return;
         }
         const double median = percentile(times, 0.5);
-        m_report.add({"start-up, exec to first frame of the home screen (median of " + std::to_string(times.size()) +
-                          ")",
-                      fixed(median, 0) + " ms (" + fixed(*std::min_element(times.begin(), times.end()), 0) + " - " +
-                          fixed(*std::max_element(times.begin(), times.end()), 0) + ")",
+        m_report.add({"start-up, exec to first frame of the home screen (median of " +
+                          std::to_string(times.size()) + ")",
+                      fixed(median, 0) + " ms (" + fixed(*std::min_element(times.begin(), times.end()), 0) +
+                          " - " + fixed(*std::max_element(times.begin(), times.end()), 0) + ")",
                       "< 150 ms", median < 150});
         // The home screen, once its opening has played.
         std::this_thread::sleep_for(3s);
         const pid_t pid = last->pid();
         const long rss = xsession::statusKb(pid, "VmRSS");
-        m_report.add({"resident memory, home screen", fixed(rss / 1024.0, 1) + " MiB", "< 80 MiB", rss < 80 * 1024});
+        m_report.add(
+            {"resident memory, home screen", fixed(rss / 1024.0, 1) + " MiB", "< 80 MiB", rss < 80 * 1024});
         const double cpu = cpuOver(pid, m_options.seconds);
-        m_report.add({"CPU on the home screen (its own animations, if any)", fixed(cpu * 100, 2) + " % of a core",
-                      "", std::nullopt});
+        m_report.add({"CPU on the home screen (its own animations, if any)",
+                      fixed(cpu * 100, 2) + " % of a core", "", std::nullopt});
         const long peak = xsession::statusKb(pid, "VmHWM");
-        m_report.add({"resident memory, peak since start (home screen)", fixed(peak / 1024.0, 1) + " MiB", "< 80 MiB",
-                      peak < 80 * 1024});
+        m_report.add({"resident memory, peak since start (home screen)", fixed(peak / 1024.0, 1) + " MiB",
+                      "< 80 MiB", peak < 80 * 1024});
         last->signal(SIGTERM);
         last->wait(10s);
     }
@@ -385,7 +398,8 @@ private:
         const double cpu = cpuOver(child->pid(), m_options.seconds);
         const double wakeups =
             (xsession::statusKb(child->pid(), "voluntary_ctxt_switches") - switches) / (msSince(t0) / 1000);
-        m_report.add({"idle CPU, nothing animating", fixed(cpu * 100, 3) + " % of a core", "< 0.5 %", cpu < 0.005});
+        m_report.add(
+            {"idle CPU, nothing animating", fixed(cpu * 100, 3) + " % of a core", "< 0.5 %", cpu < 0.005});
         m_report.note("  idle: the main thread sleeps between ticks; " + fixed(wakeups, 0) +
                       " voluntary context switches a second");
         stopBench(*child, "idle", 0);
@@ -398,8 +412,8 @@ private:
         // One stroke: a press, then a move every sixtieth of a second, in loops
         // over the middle of the board.
         const int moves = m_options.seconds * 60;
-        std::vector<std::string> argv{xsession::findProgram("xdotool")->string(), "mousemove", "640", "360",
-                                      "mousedown", "1"};
+        std::vector<std::string> argv{
+            xsession::findProgram("xdotool")->string(), "mousemove", "640", "360", "mousedown", "1"};
         for (int i = 0; i < moves; ++i) {
             const double t = i / 60.0;
             argv.push_back("mousemove");
@@ -423,9 +437,10 @@ private:
                       fixed(cpu, 3) + " CPU-s/s", "< 0.15", cpu < 0.15});
         if (record && !record->latencyTicks.empty()) {
             const auto inFirst = std::count(record->latencyTicks.begin(), record->latencyTicks.end(), 1);
-            const double share = 100.0 * static_cast<double>(inFirst) / static_cast<double>(record->latencyTicks.size());
-            m_report.add({"moves whose ink the first frame after them showed", fixed(share, 1) + " %", "100 %",
-                          inFirst == static_cast<long>(record->latencyTicks.size())});
+            const double share =
+                100.0 * static_cast<double>(inFirst) / static_cast<double>(record->latencyTicks.size());
+            m_report.add({"moves whose ink the first frame after them showed", fixed(share, 1) + " %",
+                          "100 %", inFirst == static_cast<long>(record->latencyTicks.size())});
             m_report.add({"  from the move to that frame on screen (median, p99)",
                           fixed(percentile(record->latencyMs, 0.5), 0) + " ms, " +
                               fixed(percentile(record->latencyMs, 0.99), 0) + " ms",
@@ -434,7 +449,8 @@ private:
     }
 
     void frames(Display& display, BenchMovie movie, const std::string& label, const std::string& presenter) {
-        const std::string name = std::string(framereport::benchMovieName(movie)) + (presenter.empty() ? "" : "-" + presenter);
+        const std::string name =
+            std::string(framereport::benchMovieName(movie)) + (presenter.empty() ? "" : "-" + presenter);
         auto child = startBench(display, movie, name, presenter);
         if (!child) return;
         std::this_thread::sleep_for(std::chrono::seconds(m_options.seconds));
@@ -444,7 +460,8 @@ private:
         const double p99 = percentile(record->cpuMs, 0.99);
         m_report.add({"per-frame CPU at 1920x1080, " + label + " (median, p99)",
                       fixed(percentile(record->cpuMs, 0.5), 2) + " ms, " + fixed(p99, 2) + " ms",
-                      presenter.empty() ? "p99 < 4 ms" : "", presenter.empty() ? std::optional<bool>(p99 < 4) : std::nullopt});
+                      presenter.empty() ? "p99 < 4 ms" : "",
+                      presenter.empty() ? std::optional<bool>(p99 < 4) : std::nullopt});
         m_report.note("  " + name + ": " + std::to_string(record->cpuMs.size()) + " ticks, " +
                       std::to_string(record->drawnCpuMs.size()) + " drew; first frame shown " +
                       fixed(record->firstPresentMs, 0) + " ms after the window host opened");

@@ -118,8 +118,8 @@ Display::Display(const fs::path& work, int width, int height) : m_work(work) {
     if (!xvfb || ::pipe(fds) != 0) return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // Xvfb picks a free display number and writes it to the descriptor given.
-    m_server = std::make_unique<Child>(std::vector<std::string>{xvfb->string(), "-displayfd", "3", "-screen", "0",
-                                                                screen, "-nolisten", "tcp", "-noreset"},
+    m_server = std::make_unique<Child>(std::vector<std::string>{xvfb->string(), "-displayfd", "3", "-screen",
+                                                                "0", screen, "-nolisten", "tcp", "-noreset"},
                                        environment({}), work / "xvfb.out", work / "xvfb.err", fds[1]);
     ::close(fds[1]);
     std::string number;

@@ -242,31 +242,21 @@ void WindowHost::step(std::optional<double> elapsedMs) {
 
 void WindowHost::handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT:
-            m_quit = true;
-            return;
+        case SDL_QUIT: m_quit = true; return;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED:
-                    m_needLayout = true;
-                    break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                    m_needPresent = true;
-                    break;
+                case SDL_WINDOWEVENT_RESIZED: m_needLayout = true; break;
+                case SDL_WINDOWEVENT_EXPOSED: m_needPresent = true; break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     if (auto action = m_pointer.cancel()) deliver(*action, event.window.timestamp);
                     break;
-                default:
-                    break;
+                default: break;
             }
             return;
         case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            m_needLayout = true;
-            return;
-        default:
-            break;
+        case SDL_RENDER_DEVICE_RESET: m_needLayout = true; return;
+        default: break;
     }
     int width = 0, height = 0;
     if (m_window) SDL_GetWindowSize(m_window, &width, &height);

@@ -37,9 +37,9 @@ struct WindowOptions {
 
 // One tick of the window host, as the frame report reads it.
 struct FrameSample {
-    float cpuMs = 0;   // CPU time of the whole process over the tick, drawing and presenting
-    float wallMs = 0;  // the same in real time
-    bool drew = false; // whether anything was drawn and presented
+    float cpuMs = 0;    // CPU time of the whole process over the tick, drawing and presenting
+    float wallMs = 0;   // the same in real time
+    bool drew = false;  // whether anything was drawn and presented
 };
 
 struct WindowStats {

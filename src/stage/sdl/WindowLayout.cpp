@@ -13,7 +13,8 @@ WindowLayout WindowLayout::fit(int pixelWidth, int pixelHeight, double stageWidt
         !std::isfinite(stageWidth) || !std::isfinite(stageHeight))
         return layout;
     layout.scale = std::min(layout.pixelWidth / stageWidth, layout.pixelHeight / stageHeight);
-    const int width = std::clamp(static_cast<int>(std::lround(stageWidth * layout.scale)), 1, layout.pixelWidth);
+    const int width =
+        std::clamp(static_cast<int>(std::lround(stageWidth * layout.scale)), 1, layout.pixelWidth);
     const int height =
         std::clamp(static_cast<int>(std::lround(stageHeight * layout.scale)), 1, layout.pixelHeight);
     const int x = (layout.pixelWidth - width) / 2;
@@ -32,8 +33,9 @@ render::IRect WindowLayout::toPixels(const Rect& r) const {
     // Edges within a hair of a whole pixel stay on it, so that a rectangle made
     // by toStageRect() comes back as the same pixels.
     constexpr double Hair = 1e-6;
-    const Rect shifted = Rect::make(stageRect.x0 + r.x * scale + Hair, stageRect.y0 + r.y * scale + Hair,
-                                    std::max(0.0, r.width * scale - 2 * Hair), std::max(0.0, r.height * scale - 2 * Hair));
+    const Rect shifted =
+        Rect::make(stageRect.x0 + r.x * scale + Hair, stageRect.y0 + r.y * scale + Hair,
+                   std::max(0.0, r.width * scale - 2 * Hair), std::max(0.0, r.height * scale - 2 * Hair));
     return render::IRect::covering(shifted).intersected(stageRect);
 }
 

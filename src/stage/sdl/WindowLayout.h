@@ -12,8 +12,8 @@ namespace stage {
 struct WindowLayout {
     int pixelWidth = 0;
     int pixelHeight = 0;
-    double scale = 0;        // window pixels per stage unit
-    render::IRect stageRect; // the stage in window pixels
+    double scale = 0;         // window pixels per stage unit
+    render::IRect stageRect;  // the stage in window pixels
 
     static WindowLayout fit(int pixelWidth, int pixelHeight, double stageWidth, double stageHeight);
 

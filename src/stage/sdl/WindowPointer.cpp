@@ -43,8 +43,7 @@ std::optional<PointerAction> WindowPointer::take(const SDL_Event& event, int win
             m_touchEnded = true;
             m_touchEndedAt = event.tfinger.timestamp;
             return act(Kind::Up, event.tfinger.x * windowWidth, event.tfinger.y * windowHeight);
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

@@ -33,7 +33,8 @@ std::vector<SDL_Rect> sdlRects(const std::vector<render::IRect>& rects, int widt
     return out;
 }
 
-void copyRows(const unsigned char* from, int fromPitch, int width, int height, std::vector<std::uint32_t>& to) {
+void copyRows(const unsigned char* from, int fromPitch, int width, int height,
+              std::vector<std::uint32_t>& to) {
     to.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         std::memcpy(&to[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], from + y * fromPitch,
@@ -62,7 +63,8 @@ public:
         m_width = m_surface->w;
         m_height = m_surface->h;
         const Uint32 format = m_surface->format->format;
-        if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && m_surface->pitch % 4 == 0) {
+        if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+            m_surface->pitch % 4 == 0) {
             m_canvas = wrapPixels(m_surface->pixels, m_width, m_height, m_surface->pitch);
         } else {
             m_canvas = render::makeSurface(m_width, m_height);
@@ -76,7 +78,8 @@ public:
             if (!m_bridge) m_canvas.reset();
         }
         if (!m_canvas) {
-            error = "cannot draw into a window of " + std::to_string(m_width) + " x " + std::to_string(m_height);
+            error =
+                "cannot draw into a window of " + std::to_string(m_width) + " x " + std::to_string(m_height);
             return false;
         }
         return true;
@@ -111,8 +114,8 @@ public:
             }
             copyRows(static_cast<const unsigned char*>(copy->pixels), copy->pitch, m_width, m_height, pixels);
         } else {
-            copyRows(static_cast<const unsigned char*>(m_surface->pixels), m_surface->pitch, m_width, m_height,
-                     pixels);
+            copyRows(static_cast<const unsigned char*>(m_surface->pixels), m_surface->pitch, m_width,
+                     m_height, pixels);
         }
         // The framebuffer's fourth byte is not alpha; what is shown is opaque.
         for (auto& p : pixels) p |= 0xFF000000u;
@@ -150,12 +153,13 @@ public:
         m_canvas.reset();
         if (m_texture) SDL_DestroyTexture(m_texture);
         m_texture = nullptr;
-        if (SDL_GetRendererOutputSize(m_renderer, &m_width, &m_height) != 0 || m_width <= 0 || m_height <= 0) {
+        if (SDL_GetRendererOutputSize(m_renderer, &m_width, &m_height) != 0 || m_width <= 0 ||
+            m_height <= 0) {
             error = std::string("the window has no size (") + SDL_GetError() + ")";
             return false;
         }
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, m_width,
-                                      m_height);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      m_width, m_height);
         if (!m_texture) {
             error = std::string("cannot make the window's texture (") + SDL_GetError() + ")";
             return false;
@@ -163,7 +167,8 @@ public:
         SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
         m_canvas = render::makeSurface(m_width, m_height);
         if (!m_canvas) {
-            error = "cannot draw into a window of " + std::to_string(m_width) + " x " + std::to_string(m_height);
+            error =
+                "cannot draw into a window of " + std::to_string(m_width) + " x " + std::to_string(m_height);
             return false;
         }
         return true;
@@ -181,7 +186,8 @@ public:
             return false;
         }
         pixels.resize(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height));
-        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), m_width * 4) != 0) {
+        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), m_width * 4) !=
+            0) {
             error = std::string("cannot read the window back (") + SDL_GetError() + ")";
             return false;
         }
