@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "MainMovie.h"
 #include "Paths.h"
 #include "Renderer.h"
 #include "TextField.h"
@@ -130,41 +131,12 @@ HeadlessHost::~HeadlessHost() {
 }
 
 bool HeadlessHost::loadMain(std::string& error) {
-    const std::string& appDir = m_stage->config().appDir;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(appDir, ec)) {
-        error = "the application folder " + appDir + " does not exist";
-        return false;
-    }
-    const std::string file = appDir + "/" + MainMovie;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        error = "the application folder " + appDir + " has no main movie " + MainMovie;
-        return false;
-    }
-    if (!m_loader) {
-        m_loader = std::make_shared<MovieLoader>(*m_stage);
-        m_stage->root()->addChild(m_loader);
-    }
     const std::size_t traceMark = m_stage->trace().lines().size();
-    m_loader->load(MainMovie);
+    if (!startMainMovie(*m_stage, m_loader, error)) return false;
     // A tick that does not move the clock delivers the load: the script's first
     // tick is then the movie's first frame, at the movie's own frame rate.
     m_stage->tick(0.0);
-    auto root = mainRoot();
-    if (!root || !root->movie() || !root->movie()->data) {
-        error = "the main movie " + file + " did not load";
-        const auto& lines = m_stage->trace().lines();
-        for (std::size_t i = traceMark; i < lines.size(); ++i) error += "\n  " + lines[i];
-        return false;
-    }
-    const MovieData& movie = *root->movie()->data;
-    m_stage->setFps(movie.fps);
-    if (movie.width != m_stage->width() || movie.height != m_stage->height())
-        m_stage->trace().write(std::string(MainMovie) + ": stage " + formatDumpNumber(movie.width) + " x " +
-                               formatDumpNumber(movie.height) + " differs from the stage's own " +
-                               formatDumpNumber(m_stage->width()) + " x " +
-                               formatDumpNumber(m_stage->height()) + ", which it keeps");
-    return true;
+    return finishMainMovie(*m_stage, *m_loader, traceMark, error) != nullptr;
 }
 
 std::shared_ptr<Clip> HeadlessHost::mainRoot() const { return m_loader ? m_loader->content() : nullptr; }

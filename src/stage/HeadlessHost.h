@@ -7,6 +7,7 @@
 
 #include "Clip.h"
 #include "Geometry.h"
+#include "MainMovie.h"
 #include "MovieLoader.h"
 #include "Stage.h"
 
@@ -20,7 +21,7 @@ class Renderer;
 // is rendered to PNG on request.
 class HeadlessHost {
 public:
-    static constexpr const char* MainMovie = "main.movie";
+    static constexpr const char* MainMovie = MainMovieFile;
 
     explicit HeadlessHost(std::string appDir);
     ~HeadlessHost();

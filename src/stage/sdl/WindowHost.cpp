@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "stage/MainMovie.h"
 #include "stage/Renderer.h"
 #include "stage/sdl/MixerBackend.h"
 
@@ -170,22 +171,7 @@ bool WindowHost::loadMain(std::string& error) {
         error = "the window is not open";
         return false;
     }
-    const std::string& appDir = m_stage->config().appDir;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(appDir, ec)) {
-        error = "the application folder " + appDir + " does not exist";
-        return false;
-    }
-    const std::string file = appDir + "/" + MainMovie;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        error = "the application folder " + appDir + " has no main movie " + MainMovie;
-        return false;
-    }
-    if (!m_loader) {
-        m_loader = std::make_shared<MovieLoader>(*m_stage);
-        m_stage->root()->addChild(m_loader);
-    }
-    m_loader->load(MainMovie);
+    if (!startMainMovie(*m_stage, m_loader, error)) return false;
     // The first tick waits for the main movie and leaves the clock where it
     // was, as in the headless host; its picture is the first one shown.
     m_stage->setWaitForLoads(true);
@@ -195,12 +181,8 @@ bool WindowHost::loadMain(std::string& error) {
         error = m_windowError;
         return false;
     }
-    auto root = mainRoot();
-    if (!root) {
-        error = "the main movie " + file + " did not load";
-        return false;
-    }
-    if (root->movie() && root->movie()->data) m_stage->setFps(root->movie()->data->fps);
+    // The window's trace already went to standard error: the reason stays one line.
+    if (!finishMainMovie(*m_stage, *m_loader, m_stage->trace().lines().size(), error)) return false;
     m_pacer.setFps(m_stage->fps());
     return true;
 }

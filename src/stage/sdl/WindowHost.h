@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stage/Clip.h"
+#include "stage/MainMovie.h"
 #include "stage/MovieLoader.h"
 #include "stage/Stage.h"
 #include "stage/sdl/WindowLayout.h"
@@ -68,7 +69,7 @@ struct WindowStats {
 // the rectangles that changed redrawn and presented.
 class WindowHost {
 public:
-    static constexpr const char* MainMovie = "main.movie";
+    static constexpr const char* MainMovie = MainMovieFile;
 
     explicit WindowHost(WindowOptions options);
     ~WindowHost();
