@@ -13,7 +13,7 @@ ARTROOM_PACKAGES=(
     nlohmann-json3-dev libmpg123-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-sil-andika espeak-ng lame sox libsox-fmt-mp3
-    xvfb xdotool clang libclang-rt-14-dev
+    xvfb xdotool imagemagick clang libclang-rt-14-dev
 )
 
 artroom_say() { printf 'artroom: %s\n' "$*" >&2; }
