@@ -64,7 +64,8 @@ void stretchFactors(const Matrix& m, double& largest, double& smallest) {
     smallest = std::abs(q - r);
 }
 
-void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha) {
+void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha,
+               Sampling sampling) {
     if (!surface || alpha <= 0) return;
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     if (translatesOnly(targetFromSurface)) {
@@ -89,7 +90,7 @@ void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSu
     cairo_matrix_t pm;
     cairo_matrix_init(&pm, inv.a, inv.b, inv.c, inv.d, inv.tx, inv.ty);
     cairo_pattern_set_matrix(pattern, &pm);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_filter(pattern, sampling == Sampling::Smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_FAST);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
     cairo_set_source(cr, pattern);
     if (alpha >= 1)

@@ -53,10 +53,17 @@ bool translatesOnly(const Matrix& m);
 // The largest and smallest factor by which a linear map stretches lengths.
 void stretchFactors(const Matrix& m, double& largest, double& smallest);
 
+// How a composite that scales or turns its raster samples it. Nearest sampling
+// costs a fraction of bilinear filtering, and is used only for rasters that are
+// on their way to another scale or angle (moving pictures hide its edges); a
+// raster that holds still is made again for its exact transform.
+enum class Sampling { Smooth, Nearest };
+
 // Draws `surface` into `cr` (whose matrix is the identity of the target) through
 // the matrix that maps surface pixels to target pixels. A pure translation lands
-// on whole pixels with no filtering; anything else is filtered bilinearly.
-void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha);
+// on whole pixels with no filtering; anything else is sampled as `sampling` says.
+void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha,
+               Sampling sampling = Sampling::Smooth);
 // The target pixels that such a composite may touch.
 IRect compositeRect(cairo_surface_t* surface, const Matrix& targetFromSurface);
 

@@ -182,6 +182,12 @@ cairo_surface_t* tinted(RasterSlot& slot, const ColorTransform& color) {
     return slot.tint ? slot.tint.get() : slot.raster->surface.get();
 }
 
+// Rasters shown at a transform they were not made for are moving between scales
+// or angles, and are sampled fast; exact ones (made coarser for huge art) smoothly.
+render::Sampling samplingFor(const Raster& raster, const Matrix& want) {
+    return render::sameLinear(raster.made, want) ? render::Sampling::Smooth : render::Sampling::Nearest;
+}
+
 }  // namespace
 
 struct Renderer::Frame {
@@ -498,8 +504,8 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
     if (!render::sameLinear(slot.raster->made, want)) m_residual = true;
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
-    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(),
-                      render::compositeAlpha(item.color));
+    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(), render::compositeAlpha(item.color),
+                      samplingFor(*slot.raster, want));
     ++m_stats.composites;
 }
 
@@ -525,8 +531,8 @@ void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
     if (!render::sameLinear(slot.raster->made, want)) m_residual = true;
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
-    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(),
-                      render::compositeAlpha(item.color));
+    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(), render::compositeAlpha(item.color),
+                      samplingFor(*slot.raster, want));
     ++m_stats.composites;
 }
 
