@@ -5,6 +5,7 @@
 
 #include "Index.h"
 #include "PlaceholderScreen.h"
+#include "tanmi1.h"
 #include "Tovrane/Base.h"
 #include "Tovrane/ScreenKinds.h"
 #include "Tovrane/btn_Color0_2.h"
@@ -65,6 +66,8 @@ void registerAllClasses(stage::ClassRegistry& registry) {
             return std::make_shared<Codes::PlaceholderScreen>(init, *k);
         });
     }
+    // The screens built so far take the place of their placeholders.
+    registry.add<Codes::tanmi1>("tanmi1");
     registry.add<Tovrane::wrong>("wrong");
     registry.add<Tovrane::btn_Color0_2>("btn_Color0_2");
 }
@@ -76,6 +79,7 @@ void registerAllRequirements(Tovrane::RequirementRegistry& registry) {
         const Tovrane::ScreenKind* k = &kind;
         registry.add(kind.movie, [k](int /*variant*/, MovieNeeds& needs) { Tovrane::Base::declareScreen(*k, needs); });
     }
+    registry.add("tanmi1", Codes::tanmi1::declare);
     registry.add("wrong", [](int, MovieNeeds& needs) { needs.objects.push_back(object("", Tovrane::wrong::lastFrame)); });
     registry.add("btn_Color0_2", [](int, MovieNeeds& needs) { needs.objects.push_back(object("bg", 2)); });
 }
