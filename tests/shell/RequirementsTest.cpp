@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "ShellFixture.h"
@@ -84,17 +85,24 @@ TEST(Requirements, ScreensDeclareTheirStandardButtonsAndSounds) {
         {"baobao", {"btnIntro", "btnReturn", "btnRestart"},
          {"../Shared/Sounds/Baobao_Title.mp3", "Sounds/Baobao_Intro.mp3", "../Shared/Sounds/Sd_DJ.mp3"}},
     };
+    // A screen's own controller adds the objects and sounds of its variant; the
+    // standard ones come first, whatever the variant.
     auto registry = requirements();
     for (const auto& c : cases) {
         for (int variant : {0, 1, 7}) {
             auto needs = registry.needsOf(c.movie, variant);
-            std::vector<std::string> objects;
-            for (const auto& o : needs.objects) {
-                objects.push_back(o.path);
-                EXPECT_EQ(o.minFrames, o.path == "btnIntro" ? 2 : 0) << c.movie << " " << o.path;
+            ASSERT_GE(needs.objects.size(), c.objects.size()) << c.movie << " " << variant;
+            for (std::size_t i = 0; i < c.objects.size(); ++i) {
+                EXPECT_EQ(needs.objects[i].path, c.objects[i]) << c.movie << " " << variant;
+                EXPECT_EQ(needs.objects[i].minFrames, c.objects[i] == "btnIntro" ? 2 : 0) << c.movie;
             }
-            EXPECT_EQ(objects, c.objects) << c.movie;
-            EXPECT_EQ(needs.sounds, c.sounds) << c.movie;
+            for (const auto& sound : c.sounds)
+                EXPECT_NE(std::find(needs.sounds.begin(), needs.sounds.end(), sound), needs.sounds.end())
+                    << c.movie << " " << variant << " " << sound;
+            if (variant == 0) {
+                EXPECT_EQ(needs.objects.size(), c.objects.size()) << c.movie;
+                EXPECT_EQ(needs.sounds, c.sounds) << c.movie;
+            }
         }
     }
 }
