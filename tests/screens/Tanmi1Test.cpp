@@ -182,12 +182,12 @@ Looks looksOf(const Clips& clips) {
     return out;
 }
 
-::testing::AssertionResult looksMatch(const Clips& clips, const Looks& before, const std::string& spec) {
+::testing::AssertionResult looksMatch(const Clips& clips, const Looks& before, const std::string& wanted) {
     const auto now = looksOf(clips);
-    const auto expected = words(spec);
+    const auto expected = words(wanted);
     if (expected.size() != clips.size())
         return ::testing::AssertionFailure()
-               << "\"" << spec << "\" names " << expected.size() << " of " << clips.size() << " clips";
+               << "\"" << wanted << "\" names " << expected.size() << " of " << clips.size() << " clips";
     for (const auto& word : expected) {
         const Expected e = parse(word);
         auto it = clips.find(e.clip);
