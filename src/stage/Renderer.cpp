@@ -499,6 +499,12 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
         }
         slot.raster = std::move(raster);
     }
+    compositeSlot(cr, slot, item, want);
+}
+
+// Composites the raster a slot holds for an item whose linear transform is `want`,
+// remembering that transform for the next frame's choice of raster.
+void Renderer::compositeSlot(cairo_t* cr, render::RasterSlot& slot, const DrawItem& item, const Matrix& want) {
     slot.last = want;
     slot.hasLast = true;
     if (!render::sameLinear(slot.raster->made, want)) m_residual = true;
@@ -526,14 +532,7 @@ void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
         slot.raster = std::move(raster);
         slot.content = nc.textHash;
     }
-    slot.last = want;
-    slot.hasLast = true;
-    if (!render::sameLinear(slot.raster->made, want)) m_residual = true;
-    if (!slot.raster->surface) return;
-    cairo_surface_t* surface = tinted(slot, item.color);
-    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(), render::compositeAlpha(item.color),
-                      samplingFor(*slot.raster, want));
-    ++m_stats.composites;
+    compositeSlot(cr, slot, item, want);
 }
 
 void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {

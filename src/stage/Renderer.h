@@ -22,6 +22,7 @@ class Trace;
 namespace render {
 struct DrawItem;
 struct Raster;
+struct RasterSlot;
 }  // namespace render
 
 // Draws a scene tree into a cairo context. Everything a node shows is kept as
@@ -94,6 +95,7 @@ private:
     void draw(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
     void drawArt(cairo_t* cr, const render::DrawItem& item);
     void drawText(cairo_t* cr, const render::DrawItem& item);
+    void compositeSlot(cairo_t* cr, render::RasterSlot& slot, const render::DrawItem& item, const Matrix& want);
     void drawInk(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip);
     void drawGroup(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
     std::vector<render::IRect> changedSince(const Frame& frame) const;
