@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stage/Clip.h"
+#include "stage/RenderRaster.h"
 #include "stage/Renderer.h"
 #include "stage/Shape.h"
 #include "stage/ShapeArt.h"
@@ -231,5 +232,45 @@ void BM_Frame150With40MovingDirtyRects(benchmark::State& state) {
     state.counters["stage_share"] = covered / (1280.0 * 720.0) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Frame150With40MovingDirtyRects)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One turned (or grown) composite of a raster of art, per target pixel it
+// covers: the work of a node that turns or grows on every frame. Argument:
+// the angle in degrees; 0 is a raster grown by a fifth. Counters: the shares
+// of the raster's blocks that are empty and of one colour.
+void BM_CompositeTransformedRaster(benchmark::State& state) {
+    const double scale = OutputScale * 1.2;
+    auto art = ShapeArt::fromSvg(artSvg(1), nullptr);
+    const int side = static_cast<int>(100 * OutputScale);
+    cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* rc = cairo_create(raster);
+    cairo_translate(rc, side / 2.0, side / 2.0);
+    cairo_scale(rc, OutputScale, OutputScale);
+    art->render(rc);
+    cairo_destroy(rc);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, OutputWidth, OutputHeight);
+    cairo_t* cr = cairo_create(target);
+    const double angle = static_cast<double>(state.range(0)) * M_PI / 180;
+    const double k = state.range(0) == 0 ? 1.2 : scale / OutputScale;
+    Matrix m{k * std::cos(angle), k * std::sin(angle), -k * std::sin(angle), k * std::cos(angle), 900, 500};
+    auto blocks = render::BlockMap::of(raster);
+    double kinds[3] = {0, 0, 0};
+    for (auto k : blocks->kinds) kinds[k] += 1;
+    state.counters["empty"] = kinds[0] / blocks->kinds.size();
+    state.counters["flat"] = kinds[1] / blocks->kinds.size();
+    for (auto _ : state) render::composite(cr, raster, m, 1.0, blocks.get());
+    cairo_surface_flush(target);
+    const render::IRect px = render::compositeRect(raster, m);
+    state.counters["ns_per_px"] = benchmark::Counter(
+        static_cast<double>(px.width()) * px.height() * static_cast<double>(state.iterations()) * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(raster);
+}
+BENCHMARK(BM_CompositeTransformedRaster)->ArgName("degrees")->Arg(0)->Arg(10)->Arg(45)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

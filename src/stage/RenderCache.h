@@ -51,6 +51,8 @@ struct Raster {
     Matrix made;       // the linear transform it was made for
     Matrix fromLocal;  // node units to raster pixels (may be coarser than `made` for huge art)
     std::shared_ptr<const ShapeArt> art;
+    // Made the first time the raster is shown turned.
+    std::shared_ptr<const BlockMap> blocks;
 };
 
 // A raster as one node shows it: scale and angle of its last frame, and its
@@ -59,6 +61,7 @@ struct RasterSlot {
     std::shared_ptr<Raster> raster;
     Matrix last;
     bool hasLast = false;
+    std::uint32_t still = 0;  // draws in a row at the transform of the one before
     std::uint64_t content = 0;
     std::shared_ptr<Raster> tintOf;  // the raster the tint was made from
     ColorTransform tintColor;

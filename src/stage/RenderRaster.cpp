@@ -65,7 +65,7 @@ void stretchFactors(const Matrix& m, double& largest, double& smallest) {
 }
 
 void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha,
-               Sampling sampling) {
+               const BlockMap* blocks) {
     if (!surface || alpha <= 0) return;
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     if (translatesOnly(targetFromSurface)) {
@@ -85,12 +85,23 @@ void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSu
         return;
     }
     if (!targetFromSurface.invertible()) return;
-    Matrix inv = targetFromSurface.inverted();
+    // Scaling alone has a fast bilinear path in cairo's own compositing; turning
+    // does not. A turn too small to move a pixel (half a turn: a sine of 1e-16) is none.
+    Matrix m = targetFromSurface;
+    const double size = std::max(std::abs(m.a), std::abs(m.d));
+    const bool scalesOnly = std::abs(m.b) <= 1e-9 * size && std::abs(m.c) <= 1e-9 * size;
+    if (scalesOnly) {
+        m.b = m.c = 0;
+    } else if (compositeTransformed(cr, surface, m, alpha, blocks)) {
+        return;
+    }
+    if (!m.invertible()) return;
+    Matrix inv = m.inverted();
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_matrix_t pm;
     cairo_matrix_init(&pm, inv.a, inv.b, inv.c, inv.d, inv.tx, inv.ty);
     cairo_pattern_set_matrix(pattern, &pm);
-    cairo_pattern_set_filter(pattern, sampling == Sampling::Smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_FAST);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
     cairo_set_source(cr, pattern);
     if (alpha >= 1)

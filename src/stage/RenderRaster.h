@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Geometry.h"
 
@@ -53,17 +54,31 @@ bool translatesOnly(const Matrix& m);
 // The largest and smallest factor by which a linear map stretches lengths.
 void stretchFactors(const Matrix& m, double& largest, double& smallest);
 
-// How a composite that scales or turns its raster samples it. Nearest sampling
-// costs a fraction of bilinear filtering, and is used only for rasters that are
-// on their way to another scale or angle (moving pictures hide its edges); a
-// raster that holds still is made again for its exact transform.
-enum class Sampling { Smooth, Nearest };
-
 // Draws `surface` into `cr` (whose matrix is the identity of the target) through
 // the matrix that maps surface pixels to target pixels. A pure translation lands
-// on whole pixels with no filtering; anything else is sampled as `sampling` says.
+// on whole pixels with no filtering; anything else is filtered bilinearly.
+// Where an image is empty or of one colour, in blocks of BlockSize pixels, so
+// that a turned composite skips those pixels or copies them without filtering.
+// Made for an image that does not change afterwards.
+struct BlockMap {
+    static constexpr int Shift = 2;
+    static constexpr int BlockSize = 1 << Shift;
+    enum Kind : std::uint8_t { Empty, Flat, Mixed };
+    int columns = 0, rows = 0;
+    // Per block: what the 2 x 2 samples whose top left pixel lies in it read
+    // (the block and the pixels just right of and below it).
+    std::vector<std::uint8_t> kinds;
+    static std::shared_ptr<const BlockMap> of(cairo_surface_t* image);
+};
+
+// `blocks`, when given, is the block map of `surface`.
 void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha,
-               Sampling sampling = Sampling::Smooth);
+               const BlockMap* blocks = nullptr);
+// The same for a composite that scales or turns, when `cr` draws into an image
+// with the identity matrix and a clip of whole pixels: bilinear, with the
+// work spent only where pixels differ. False, having drawn nothing, otherwise.
+bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha,
+                          const BlockMap* blocks = nullptr);
 // The target pixels that such a composite may touch.
 IRect compositeRect(cairo_surface_t* surface, const Matrix& targetFromSurface);
 

@@ -9,6 +9,7 @@
 
 #include "Fonts.h"
 #include "Node.h"
+#include "RenderBackdrop.h"
 #include "RenderCache.h"
 #include "RenderEffects.h"
 #include "RenderInk.h"
@@ -35,10 +36,13 @@ constexpr int MaxDepth = 1000;
 constexpr double MaxRasterPixels = 8.0 * 1024 * 1024;
 constexpr double MaxRasterSide = 8192;
 // A raster is still used for a transform that stretches it by at most these
-// factors (while a node is being scaled); beyond them, and once the transform
-// stays put for two frames, it is made again at the exact transform.
-constexpr double MaxStretch = 1.25;
-constexpr double MinStretch = 0.7;
+// factors (while a node is being scaled; it is filtered bilinearly); beyond
+// them, and once the transform has stayed put for SettleFrames frames after the
+// one it came to, it is made again at the exact transform. A looping tween
+// shows its turning point for two frames, which is not holding still.
+constexpr double MaxStretch = 1.5;
+constexpr double MinStretch = 0.66;
+constexpr std::uint32_t SettleFrames = 2;
 // Margin around the visible part of a group, so that small moves keep its image.
 constexpr int GroupMargin = 128;
 // The largest output viewport considered, in device pixels.
@@ -84,10 +88,13 @@ ColorTransform nodeColor(const Node& node) {
     return alpha * node.colorTransform();
 }
 
-// Whether a raster made for `made` may show a node at `want`.
-bool keepRaster(const Matrix& made, const Matrix& want, const Matrix& last, bool hasLast) {
+// Whether a raster made for `made` may show a node at `want`; `still` counts
+// the draws in a row before this one at the transform of the one before them.
+bool keepRaster(const Matrix& made, const Matrix& want, const Matrix& last, bool hasLast,
+                std::uint32_t still = SettleFrames) {
     if (render::sameLinear(made, want)) return true;
-    if (hasLast && render::sameLinear(want, last)) return false;  // the node settled: make it exact
+    if (hasLast && render::sameLinear(want, last) && still + 1 >= SettleFrames)
+        return false;  // the node settled: make it exact
     if (!made.invertible()) return false;
     double hi = 0, lo = 0;
     render::stretchFactors(want * made.inverted(), hi, lo);
@@ -182,12 +189,6 @@ cairo_surface_t* tinted(RasterSlot& slot, const ColorTransform& color) {
     return slot.tint ? slot.tint.get() : slot.raster->surface.get();
 }
 
-// Rasters shown at a transform they were not made for are moving between scales
-// or angles, and are sampled fast; exact ones (made coarser for huge art) smoothly.
-render::Sampling samplingFor(const Raster& raster, const Matrix& want) {
-    return render::sameLinear(raster.made, want) ? render::Sampling::Smooth : render::Sampling::Nearest;
-}
-
 }  // namespace
 
 struct Renderer::Frame {
@@ -195,6 +196,9 @@ struct Renderer::Frame {
     double deviceScale = 1;
     IRect viewport;
     std::vector<DrawItem> items;
+    // Per item: drawn from a raster made for another scale or angle (then it is
+    // drawn again on the next frame, when it may hold still).
+    std::vector<char> residual;
 };
 
 std::size_t Renderer::RecordKeyHash::operator()(const RecordKey& k) const {
@@ -287,12 +291,27 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
 }
 }  // namespace
 
+void Renderer::setPaper(const IRect& area, std::uint32_t rgb) {
+    m_hasPaper = true;
+    m_paperArea = area.intersected(IRect{-MaxViewport, -MaxViewport, MaxViewport, MaxViewport});
+    m_paperRgb = rgb & 0xFFFFFFu;
+}
+
+void Renderer::clearPaper() {
+    m_hasPaper = false;
+    m_backdrop.reset();
+}
+
 void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const std::vector<Rect>* stageClips) {
     if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || !std::isfinite(scale) || scale <= 0) return;
     Frame frame;
     frame.base = contextMatrix(cr, scale);
-    frame.viewport = contextViewport(cr);
+    // On paper the frame shows all of it, whatever part is drawn now, so that
+    // what is kept from frame to frame does not depend on the rectangles drawn.
+    frame.viewport = m_hasPaper ? m_paperArea : contextViewport(cr);
     build(frame, root);
+    const std::vector<std::uint32_t> stable = stability(frame);
+    carryResidual(frame);
 
     cairo_save(cr);
     cairo_identity_matrix(cr);
@@ -301,26 +320,125 @@ void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const std::vec
         clips.clear();
         for (const Rect& r : *stageClips) {
             IRect c = outputPixels(frame.base, r).intersected(frame.viewport);
-            if (c.empty()) continue;
-            clips.push_back(c);
-            cairo_rectangle(cr, c.x0, c.y0, c.width(), c.height());
+            if (!c.empty()) clips.push_back(c);
         }
+    }
+    if (stageClips || m_hasPaper) {
+        for (const IRect& c : clips) cairo_rectangle(cr, c.x0, c.y0, c.width(), c.height());
         cairo_clip(cr);  // an empty path leaves nothing to draw on
     }
-    IRect bounds;
-    for (const IRect& c : clips) bounds = bounds.united(c);
-    for (const DrawItem& item : frame.items) {
-        bool touched = false;
-        for (const IRect& c : clips) touched = touched || item.rect.intersects(c);
-        if (touched) draw(cr, item, bounds, frame.deviceScale);
+    if (!clips.empty() && !(m_hasPaper && stageClips && drawOverBackdrop(cr, frame, clips, stable))) {
+        if (m_hasPaper) paintPaper(cr);
+        drawItems(cr, frame, 0, frame.items.size(), clips);
     }
     cairo_restore(cr);
 
-    keep(frame);
+    keep(frame, stable);
     m_lastRoot = &root;
     m_lastBase = frame.base;
     if (++m_frames % PoolSweepFrames == 0)
         std::erase_if(m_artPool, [](const auto& entry) { return entry.second.expired(); });
+}
+
+void Renderer::paintPaper(cairo_t* cr) {
+    cairo_set_source_rgb(cr, ((m_paperRgb >> 16) & 0xFF) / 255.0, ((m_paperRgb >> 8) & 0xFF) / 255.0,
+                         (m_paperRgb & 0xFF) / 255.0);
+    cairo_paint(cr);
+}
+
+// Draws the items from `from` on that touch any of `clips`; the context is clipped to them.
+void Renderer::drawItems(cairo_t* cr, Frame& frame, std::size_t from, std::size_t to,
+                         const std::vector<IRect>& clips) {
+    IRect bounds;
+    for (const IRect& c : clips) bounds = bounds.united(c);
+    const bool outerResidual = m_residual;
+    for (std::size_t i = from; i < to && i < frame.items.size(); ++i) {
+        const DrawItem& item = frame.items[i];
+        bool touched = false;
+        for (const IRect& c : clips) touched = touched || item.rect.intersects(c);
+        if (!touched) continue;
+        m_residual = false;
+        draw(cr, item, bounds, frame.deviceScale);
+        frame.residual[i] = m_residual;
+    }
+    m_residual = outerResidual;
+}
+
+namespace {
+// Frames in a row that an item must have been drawn the same before it goes
+// into the kept bottom of the picture: a looping tween repeats a frame where
+// it turns, and a node that just stopped is made exact on the frame after.
+constexpr std::uint32_t BackdropStableFrames = 2;
+
+render::ItemKey keyOf(const DrawItem& item) {
+    return render::ItemKey{item.node, static_cast<int>(item.kind), item.hash, item.rect};
+}
+}  // namespace
+
+// Copies the kept bottom of the picture into `clips` and draws the rest over
+// it; false (having drawn nothing) when no bottom is kept.
+bool Renderer::drawOverBackdrop(cairo_t* cr, Frame& frame, const std::vector<IRect>& clips,
+                                const std::vector<std::uint32_t>& stable) {
+    if (!m_backdrop) m_backdrop = std::make_unique<render::Backdrop>();
+    render::Backdrop& backdrop = *m_backdrop;
+    if (!backdrop.prepare(m_paperArea, m_paperRgb, frame.base)) return false;
+
+    const std::size_t count = frame.items.size();
+    std::size_t still = 0;  // the bottom items that held still long enough
+    while (still < count && stable[still] >= BackdropStableFrames) ++still;
+    std::size_t same = 0;  // the items kept that the frame still has, in place
+    const std::size_t held = backdrop.items().size();
+    while (same < held && same < count && backdrop.items()[same].same(keyOf(frame.items[same]))) ++same;
+
+    if (same < held) {
+        backdrop.truncate(std::min(same, still));
+    } else if (still > held) {
+        // Items that came to rest on top of it go into the pixels made so far.
+        std::vector<render::ItemKey> more;
+        for (std::size_t i = held; i < still; ++i) more.push_back(keyOf(frame.items[i]));
+        std::vector<IRect> made = backdrop.validRects();
+        if (!made.empty() && !drawIntoBackdrop(frame, held, still, made, false)) backdrop.invalidateAll();
+        backdrop.append(more);
+    }
+    const std::size_t kept = backdrop.items().size();
+    if (kept == 0) return false;
+
+    std::vector<IRect> missing = backdrop.missing(clips);
+    if (!missing.empty() && drawIntoBackdrop(frame, 0, kept, missing, true)) backdrop.markValid(missing);
+
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, backdrop.surface(), backdrop.area().x0, backdrop.area().y0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    ++m_stats.backdropCopies;
+    drawItems(cr, frame, kept, frame.items.size(), clips);
+    return true;
+}
+
+// Draws items [from, to) of the frame into the kept picture inside `rects`,
+// on fresh paper when `paper`. False when something was drawn from a raster
+// made for another scale or angle (those pixels are to be made again).
+bool Renderer::drawIntoBackdrop(Frame& frame, std::size_t from, std::size_t to,
+                                const std::vector<IRect>& rects, bool paper) {
+    render::Backdrop& backdrop = *m_backdrop;
+    cairo_surface_t* surface = backdrop.surface();
+    const IRect& area = backdrop.area();
+    cairo_surface_set_device_offset(surface, -area.x0, -area.y0);
+    cairo_t* bcr = cairo_create(surface);
+    for (const IRect& r : rects) cairo_rectangle(bcr, r.x0, r.y0, r.width(), r.height());
+    cairo_clip(bcr);
+    if (paper) {
+        cairo_set_operator(bcr, CAIRO_OPERATOR_SOURCE);
+        paintPaper(bcr);
+        cairo_set_operator(bcr, CAIRO_OPERATOR_OVER);
+    }
+    drawItems(bcr, frame, from, to, rects);
+    bool exact = true;
+    for (std::size_t i = from; i < to; ++i) exact = exact && !frame.residual[i];
+    cairo_destroy(bcr);
+    cairo_surface_set_device_offset(surface, 0, 0);
+    m_stats.backdropFills += rects.size();
+    return exact;
 }
 
 void Renderer::build(Frame& frame, Node& root) {
@@ -480,7 +598,7 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
     RasterSlot& slot = cacheOf(*item.node).art;
     Matrix want = render::linearPart(item.m);
     if (!slot.raster || slot.raster->art != item.art ||
-        !keepRaster(slot.raster->made, want, slot.last, slot.hasLast)) {
+        !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
         // Shapes that show the same art at the same transform share one raster.
         std::vector<std::int64_t> key{
             static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(item.art.get())),
@@ -505,13 +623,21 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
 // Composites the raster a slot holds for an item whose linear transform is `want`,
 // remembering that transform for the next frame's choice of raster.
 void Renderer::compositeSlot(cairo_t* cr, render::RasterSlot& slot, const DrawItem& item, const Matrix& want) {
+    slot.still = slot.hasLast && render::sameLinear(want, slot.last) ? slot.still + 1 : 0;
     slot.last = want;
     slot.hasLast = true;
     if (!render::sameLinear(slot.raster->made, want)) m_residual = true;
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
-    render::composite(cr, surface, item.m * slot.raster->fromLocal.inverted(), render::compositeAlpha(item.color),
-                      samplingFor(*slot.raster, want));
+    const Matrix targetFromRaster = item.m * slot.raster->fromLocal.inverted();
+    // Turned, the raster's own pixels (not a tint's) go through its block map.
+    const render::BlockMap* blocks = nullptr;
+    if (surface == slot.raster->surface.get() && !render::translatesOnly(targetFromRaster) &&
+        (targetFromRaster.b != 0 || targetFromRaster.c != 0)) {
+        if (!slot.raster->blocks) slot.raster->blocks = render::BlockMap::of(surface);
+        blocks = slot.raster->blocks.get();
+    }
+    render::composite(cr, surface, targetFromRaster, render::compositeAlpha(item.color), blocks);
     ++m_stats.composites;
 }
 
@@ -522,7 +648,7 @@ void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
     RasterSlot& slot = nc.text;
     Matrix want = render::linearPart(item.m);
     if (!slot.raster || slot.content != nc.textHash ||
-        !keepRaster(slot.raster->made, want, slot.last, slot.hasLast)) {
+        !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
         auto raster = std::make_shared<Raster>();
         if (cairo_t* rc = beginRaster(*raster, want, field->format().box)) {
             fonts().drawText(rc, field->format());
@@ -606,9 +732,34 @@ void Renderer::drawGroup(cairo_t* cr, const DrawItem& item, const IRect& /*clip*
     ++m_stats.composites;
 }
 
-void Renderer::keep(const Frame& frame) {
-    m_last.clear();
+std::vector<std::uint32_t> Renderer::stability(const Frame& frame) const {
+    std::vector<std::uint32_t> stable;
+    stable.reserve(frame.items.size());
     for (const DrawItem& item : frame.items) {
+        auto it = m_last.find({item.node, static_cast<int>(item.kind)});
+        bool same = it != m_last.end() && !it->second.node.expired() && it->second.hash == item.hash &&
+                    render::sameLinear(m_lastBase, frame.base) && m_lastBase.tx == frame.base.tx &&
+                    m_lastBase.ty == frame.base.ty;
+        stable.push_back(same ? it->second.stable + 1 : 0);
+    }
+    return stable;
+}
+
+void Renderer::carryResidual(Frame& frame) const {
+    frame.residual.assign(frame.items.size(), 0);
+    for (std::size_t i = 0; i < frame.items.size(); ++i) {
+        const DrawItem& item = frame.items[i];
+        auto it = m_last.find({item.node, static_cast<int>(item.kind)});
+        // One not drawn now is as it was, if it did not change.
+        if (it != m_last.end() && it->second.hash == item.hash) frame.residual[i] = it->second.residual;
+    }
+}
+
+void Renderer::keep(const Frame& frame, const std::vector<std::uint32_t>& stable) {
+    m_last.clear();
+    m_settling = false;
+    for (std::size_t i = 0; i < frame.items.size(); ++i) {
+        const DrawItem& item = frame.items[i];
         Record r;
         r.node = item.node->weak_from_this();
         r.hash = item.hash;
@@ -616,6 +767,9 @@ void Renderer::keep(const Frame& frame) {
         r.inkGeneration = item.inkGeneration;
         r.inkCount = item.inkCount;
         r.rect = item.rect;
+        r.stable = i < stable.size() ? stable[i] : 0;
+        r.residual = i < frame.residual.size() && frame.residual[i];
+        m_settling = m_settling || r.residual;
         m_last[{item.node, static_cast<int>(item.kind)}] = std::move(r);
     }
 }
@@ -632,7 +786,11 @@ std::vector<IRect> Renderer::changedSince(const Frame& frame) const {
             continue;
         }
         const Record& old = it->second;
-        if (old.hash == item.hash) continue;
+        if (old.hash == item.hash) {
+            // Drawn from a raster made for another scale or angle: now it holds still, it is made exact.
+            if (old.residual) damage.push_back(item.rect);
+            continue;
+        }
         if (item.kind == ItemKind::Ink && old.place == item.place &&
             old.inkGeneration == item.inkGeneration && old.inkCount <= item.inkCount) {
             // Lines only grow: what changed is where the new segments are.

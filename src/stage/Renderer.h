@@ -20,6 +20,7 @@ class Stage;
 class Trace;
 
 namespace render {
+class Backdrop;
 struct DrawItem;
 struct Raster;
 struct RasterSlot;
@@ -45,6 +46,15 @@ public:
     void render(cairo_t* cr, Node& root, double scale, const Rect& stageClip);
     void render(cairo_t* cr, Node& root, double scale, const std::vector<Rect>& stageClips);
 
+    // Paper under the picture: each render paints `rgb` over `area` (target
+    // pixels, those of the surface drawn into) first, and draws nothing outside
+    // it. With paper the renderer keeps a picture of the bottom of the frame
+    // that holds still, and a render into rectangles copies it in where they
+    // need it instead of drawing each of those composites again: the pixels are
+    // the same, at the cost of a surface as large as the area.
+    void setPaper(const render::IRect& area, std::uint32_t rgb);
+    void clearPaper();
+
     // What changed since the last render of the same root at the same scale: the
     // bounds in stage units, or an empty rectangle. Without such a render it is
     // the bounds of everything drawn. The edges lie on whole output pixels.
@@ -52,6 +62,11 @@ public:
     // The same as at most `maxRects` rectangles that do not overlap much, for
     // hosts that update only parts of their output.
     std::vector<Rect> changedRects(Node& root, double scale, std::size_t maxRects = 8);
+    // Whether the last render drew something from a raster made for another
+    // scale or angle (something moving): the next frame draws it again,
+    // exact if it holds still, and changedRects() says where, even when the
+    // scene did not change.
+    bool settling() const { return m_settling; }
 
     // Renders the stage (fitted and centred, on white) or a node (as the root of a
     // stage of the same size) into a PNG file.
@@ -68,6 +83,9 @@ public:
         std::uint64_t inkRebuilds = 0;
         std::uint64_t groupRenders = 0;
         std::uint64_t composites = 0;
+        // The kept bottom of the picture: rectangles of it made, copies of it drawn.
+        std::uint64_t backdropFills = 0;
+        std::uint64_t backdropCopies = 0;
     };
     const Stats& stats() const { return m_stats; }
 
@@ -80,6 +98,9 @@ private:
         std::uint64_t inkGeneration = 0;
         std::size_t inkCount = 0;
         render::IRect rect;
+        // Frames in a row before this one that drew it the same.
+        std::uint32_t stable = 0;
+        bool residual = false;
     };
     using RecordKey = std::pair<const Node*, int>;
     struct RecordKeyHash {
@@ -99,7 +120,16 @@ private:
     void drawInk(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip);
     void drawGroup(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
     std::vector<render::IRect> changedSince(const Frame& frame) const;
-    void keep(const Frame& frame);
+    std::vector<std::uint32_t> stability(const Frame& frame) const;
+    void keep(const Frame& frame, const std::vector<std::uint32_t>& stable);
+    void paintPaper(cairo_t* cr);
+    void carryResidual(Frame& frame) const;
+    void drawItems(cairo_t* cr, Frame& frame, std::size_t from, std::size_t to,
+                   const std::vector<render::IRect>& clips);
+    bool drawOverBackdrop(cairo_t* cr, Frame& frame, const std::vector<render::IRect>& clips,
+                          const std::vector<std::uint32_t>& stable);
+    bool drawIntoBackdrop(Frame& frame, std::size_t from, std::size_t to, const std::vector<render::IRect>& rects,
+                          bool paper);
 
     Trace* m_trace;
     std::shared_ptr<Fonts> m_fonts;
@@ -109,10 +139,16 @@ private:
     std::uint64_t m_frames = 0;
     // Set while drawing when a raster was shown at a scale or angle it was not made for.
     bool m_residual = false;
+    bool m_settling = false;
     // What the last frame drew, for changedBounds().
     const Node* m_lastRoot = nullptr;
     Matrix m_lastBase{0, 0, 0, 0, 0, 0};
     std::unordered_map<RecordKey, Record, RecordKeyHash> m_last;
+    // Paper, and the kept bottom of the picture.
+    bool m_hasPaper = false;
+    render::IRect m_paperArea;
+    std::uint32_t m_paperRgb = 0xFFFFFF;
+    std::unique_ptr<render::Backdrop> m_backdrop;
 };
 
 // The same as Renderer::renderToPng, with a renderer of its own.

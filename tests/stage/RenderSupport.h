@@ -61,6 +61,7 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     cairo_t* cr() const { return m_cr; }
+    cairo_surface_t* surface() const { return m_surface; }
     int width() const { return cairo_image_surface_get_width(m_surface); }
     int height() const { return cairo_image_surface_get_height(m_surface); }
 

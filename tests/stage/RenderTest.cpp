@@ -481,7 +481,9 @@ TEST(RenderCacheTest, RotatedAndScaledShapesSettleOnAnExactRaster) {
         frame();
     }
     EXPECT_EQ(renderer.stats().artRasters, 1u);
-    frame();  // it stopped at 60 degrees: made once at that angle
+    frame();  // shown at 60 degrees a second time: the turning point of a loop, not yet holding still
+    EXPECT_EQ(renderer.stats().artRasters, 1u);
+    frame();  // a third time: it stopped there, and is made once at that angle
     frame();
     EXPECT_EQ(renderer.stats().artRasters, 2u);
 
@@ -500,6 +502,7 @@ TEST(RenderCacheTest, RotatedAndScaledShapesSettleOnAnExactRaster) {
     // raster is made again and the picture is the same as a fresh render.
     shape->setScaleX(2.8);
     shape->setScaleY(2.8);
+    frame();
     frame();
     EXPECT_EQ(renderer.stats().artRasters, 3u);
     Canvas settled(200, 200);

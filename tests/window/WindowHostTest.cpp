@@ -277,8 +277,9 @@ TEST_F(WindowHostTest, FullScreenOnRequestWithTheStageLetterboxed) {
     expectSameAsHeadless("full screen");
 
     host.stage().requests().fullScreen = false;
-    // Leaving full screen, the window's new size, and the frame that settles
-    // the art drawn at the new scale.
+    // Leaving full screen, the window's new size, and the two frames after
+    // which the art drawn at the new scale holds still and is made exact.
+    host.step();
     host.step();
     host.step();
     host.step();

@@ -28,7 +28,7 @@ bool writeStats(const stage::WindowStats& stats, const std::string& file) {
     out << "first-present-ms " << stats.firstPresentMs << '\n';
     out << "presents " << stats.presents << '\n';
     for (const auto& f : stats.frames)
-        out << "frame " << f.cpuMs << ' ' << f.wallMs << ' ' << (f.drew ? 1 : 0) << '\n';
+        out << "frame " << f.cpuMs << ' ' << f.wallMs << ' ' << (f.drew ? 1 : 0) << ' ' << f.drawnShare << '\n';
     for (const auto& shown : stats.inputShown) out << "input " << shown.ms << ' ' << shown.ticks << '\n';
     return static_cast<bool>(out);
 }

@@ -104,6 +104,7 @@ struct FrameRecord {
     double firstPresentMs = NAN;
     std::vector<double> cpuMs;       // every tick
     std::vector<double> drawnCpuMs;  // the ticks that drew and presented
+    std::vector<double> drawnShare;  // of those, the share of the stage drawn
     std::vector<double> latencyMs;
     std::vector<int> latencyTicks;  // 1: shown by the first tick after the event
 };
@@ -121,12 +122,15 @@ std::optional<FrameRecord> readRecord(const fs::path& file, std::size_t skipTick
         if (key == "first-present-ms") {
             s >> record.firstPresentMs;
         } else if (key == "frame") {
-            double cpu = 0, wall = 0;
+            double cpu = 0, wall = 0, share = 0;
             int drew = 0;
-            s >> cpu >> wall >> drew;
+            s >> cpu >> wall >> drew >> share;
             if (tick++ < skipTicks) continue;
             record.cpuMs.push_back(cpu);
-            if (drew) record.drawnCpuMs.push_back(cpu);
+            if (drew) {
+                record.drawnCpuMs.push_back(cpu);
+                record.drawnShare.push_back(share);
+            }
         } else if (key == "input") {
             double ms = 0;
             int ticks = 0;
@@ -463,7 +467,12 @@ private:
                       presenter.empty() ? "p99 < 4 ms" : "",
                       presenter.empty() ? std::optional<bool>(p99 < 4) : std::nullopt});
         m_report.note("  " + name + ": " + std::to_string(record->cpuMs.size()) + " ticks, " +
-                      std::to_string(record->drawnCpuMs.size()) + " drew; first frame shown " +
+                      std::to_string(record->drawnCpuMs.size()) + " drew" +
+                      (record->drawnShare.empty()
+                           ? std::string()
+                           : " (a median " + fixed(100 * percentile(record->drawnShare, 0.5), 0) +
+                                 " % of the stage each)") +
+                      "; first frame shown " +
                       fixed(record->firstPresentMs, 0) + " ms after the window host opened");
     }
 

@@ -190,7 +190,7 @@ bool WindowHost::loadMain(std::string& error) {
 bool WindowHost::busy() const {
     const HostRequests& r = m_stage->requests();
     return m_stage->lastTickBusy() || m_inputSinceTick || m_stage->sceneVersion() != m_drawnVersion ||
-           m_needLayout || m_needRepaint || m_needPresent || !m_settle.empty() || !m_shown || r.exit ||
+           m_needLayout || m_needRepaint || m_needPresent || (m_renderer && m_renderer->settling()) || !m_shown || r.exit ||
            r.fullScreen != m_fullScreen || r.cursorVisible != m_cursorVisible || m_stage->loadsPending() ||
            m_stage->sound().playingCount() > 0;
 }
@@ -291,6 +291,7 @@ void WindowHost::tickAndDraw(double nowMs, std::optional<double> elapsedMs) {
         sample.cpuMs = static_cast<float>(processCpuMs() - cpuBefore);
         sample.wallMs = static_cast<float>(clockMs() - nowMs);
         sample.drew = drew;
+        sample.drawnShare = drew ? m_drawnShare : 0;
         m_stats.frames.push_back(sample);
     }
 }
@@ -340,6 +341,8 @@ bool WindowHost::relayout() {
     }
     m_layout = WindowLayout::fit(m_presenter->pixelWidth(), m_presenter->pixelHeight(), m_stage->width(),
                                  m_stage->height());
+    // The stage shows on white, as in the headless host's pictures.
+    m_renderer->setPaper(m_layout.stageRect, 0xFFFFFF);
     m_needLayout = false;
     m_needRepaint = true;
     return true;
@@ -357,22 +360,15 @@ bool WindowHost::draw() {
     std::vector<render::IRect> changed;
     if (repaint) {
         changed.push_back(whole);
-    } else if (m_stage->sceneVersion() != m_drawnVersion) {
+    } else if (m_stage->sceneVersion() != m_drawnVersion || m_renderer->settling()) {
+        // Something moving is drawn once more after it stops, then from a
+        // raster made for its exact size and angle.
         for (const Rect& r : m_renderer->changedRects(root, m_layout.scale, MaxDirtyRects))
             changed.push_back(m_layout.toPixels(r));
     }
     m_needRepaint = false;
     m_drawnVersion = m_stage->sceneVersion();
-
-    // What changed in the last frame is drawn once more: a node that moved,
-    // turned or grew then may have been drawn from a raster made for another
-    // size or angle, and the renderer makes it exact once it holds still.
-    std::vector<render::IRect> area = changed;
-    area.insert(area.end(), m_settle.begin(), m_settle.end());
-    area = mergeOverlapping(std::move(area));
-    m_settle.clear();
-    for (const auto& r : changed)
-        if (auto onStage = r.intersected(stageRect); !onStage.empty()) m_settle.push_back(onStage);
+    const std::vector<render::IRect> area = mergeOverlapping(std::move(changed));
 
     std::vector<render::IRect> presented;
     if (!area.empty()) {
@@ -383,19 +379,18 @@ bool WindowHost::draw() {
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_paint(cr);
         }
-        // The stage shows on white, as in the headless host's pictures.
         std::vector<Rect> paper;
         cairo_new_path(cr);
+        double drawn = 0;
         for (const auto& r : area) {
             const render::IRect p = r.intersected(stageRect);
             if (p.empty()) continue;
+            drawn += double(p.width()) * p.height();
             cairo_rectangle(cr, p.x0, p.y0, p.width(), p.height());
             paper.push_back(m_layout.toStageRect(p));
         }
         if (!paper.empty()) {
             cairo_clip(cr);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_paint(cr);
             cairo_translate(cr, stageRect.x0, stageRect.y0);
             if (repaint)
                 m_renderer->render(cr, root, m_layout.scale);
@@ -404,6 +399,7 @@ bool WindowHost::draw() {
         }
         cairo_destroy(cr);
         presented = area;
+        m_drawnShare = static_cast<float>(drawn / std::max(1.0, double(stageRect.width()) * stageRect.height()));
     }
     if (m_needPresent) presented.assign(1, whole);
     if (presented.empty()) return false;

@@ -41,6 +41,7 @@ struct FrameSample {
     float cpuMs = 0;    // CPU time of the whole process over the tick, drawing and presenting
     float wallMs = 0;   // the same in real time
     bool drew = false;  // whether anything was drawn and presented
+    float drawnShare = 0;  // the share of the stage's pixels drawn, 0 to 1
 };
 
 struct WindowStats {
@@ -144,7 +145,7 @@ private:
     bool m_needPresent = false;
     bool m_inputSinceTick = false;
     std::uint64_t m_drawnVersion = 0;
-    std::vector<render::IRect> m_settle;  // window pixels that changed in the last frame
+    float m_drawnShare = 0;               // of the stage's pixels, by the last draw()
     // The oldest pointer event not yet shown: its SDL time, and the ticks before it.
     std::optional<std::uint32_t> m_pendingInputAt;
     std::uint64_t m_pendingInputTick = 0;

@@ -1,0 +1,100 @@
+// The frames of the frame report's animated screen, drawn as the window host
+// draws them at 1920 x 1080 (scale 1.5) but without a window: a tick of the
+// stage, the changed rectangles, and a render into them on a canvas kept from
+// frame to frame, on paper. Reports the median and 99th percentile of the
+// time per frame besides the mean.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchClasses.h"
+#include "BenchMovies.h"
+#include "stage/HeadlessHost.h"
+#include "stage/Renderer.h"
+
+using namespace stage;
+
+namespace {
+
+constexpr int OutputWidth = 1920;
+constexpr int OutputHeight = 1080;
+constexpr double OutputScale = 1.5;
+constexpr std::size_t MaxRects = 8;
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+void BM_AnimatedScreenFrame(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / "artroom-frame-bench";
+    std::string error;
+    if (!framereport::writeBenchApp(framereport::BenchMovie::Animated, dir, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    HeadlessHost host(dir.string());
+    framereport::registerBenchClasses(host.stage().classes());
+    if (!host.loadMain(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, OutputWidth, OutputHeight);
+    Renderer renderer;
+    const bool paper = state.range(0) != 0;
+    if (paper) renderer.setPaper(render::IRect{0, 0, OutputWidth, OutputHeight}, 0xFFFFFF);
+    Node& root = *host.stage().root();
+    auto frame = [&](bool whole) {
+        cairo_t* cr = cairo_create(canvas);
+        if (whole) {
+            if (!paper) {
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                cairo_paint(cr);
+            }
+            renderer.render(cr, root, OutputScale);
+        } else {
+            std::vector<Rect> rects = renderer.changedRects(root, OutputScale, MaxRects);
+            if (!paper) {
+                for (const Rect& r : rects)
+                    cairo_rectangle(cr, r.x * OutputScale, r.y * OutputScale, r.width * OutputScale,
+                                    r.height * OutputScale);
+                cairo_set_source_rgb(cr, 1, 1, 1);
+                cairo_fill(cr);
+            }
+            renderer.render(cr, root, OutputScale, rects);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(canvas);
+    };
+    frame(true);
+    for (int i = 0; i < 5; ++i) {
+        host.step();
+        frame(false);
+    }
+    std::vector<double> ms;
+    ms.reserve(1 << 16);
+    const std::uint64_t rastersBefore = renderer.stats().artRasters;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        host.step();
+        frame(false);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["p50_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["rasters_per_frame"] =
+        static_cast<double>(renderer.stats().artRasters - rastersBefore) / static_cast<double>(std::max<std::size_t>(1, ms.size()));
+    state.counters["backdrop_copies"] = static_cast<double>(renderer.stats().backdropCopies);
+    cairo_surface_destroy(canvas);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_AnimatedScreenFrame)->ArgName("paper")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+}  // namespace

@@ -1,0 +1,412 @@
+// Compositing a raster that is turned (or sheared) onto an image, filtered
+// bilinearly. Art of this volume is flat colour with bold outlines, so most
+// target pixels sample four equal source pixels (inside a fill) or four
+// transparent ones (around the art): those take no arithmetic, and only the
+// edges are blended. Each target pixel's result depends on its own position
+// only, never on which part of the target is drawn, so a picture drawn in
+// pieces is the picture drawn whole.
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "RenderRaster.h"
+
+namespace stage::render {
+
+namespace {
+
+// Fixed point with 16 fraction bits; weights of 7 bits.
+constexpr int Shift = 16;
+constexpr double One = 1 << Shift;
+constexpr int WeightBits = 7;
+constexpr std::uint32_t WeightOne = 1u << WeightBits;
+// Coordinates beyond this (in pixels) are not composited here.
+constexpr double Limit = 1 << 14;
+
+// The four channels of a pixel spread over 16-bit lanes.
+inline std::uint64_t spread(std::uint32_t p) {
+    std::uint64_t v = p;
+    return (v & 0xFF) | ((v & 0xFF00) << 8) | ((v & 0xFF0000) << 16) | ((v & 0xFF000000) << 24);
+}
+
+inline std::uint32_t gather(std::uint64_t v) {
+    return static_cast<std::uint32_t>((v & 0xFF) | ((v >> 8) & 0xFF00) | ((v >> 16) & 0xFF0000) |
+                                      ((v >> 24) & 0xFF000000));
+}
+
+constexpr std::uint64_t LaneMask = 0x00FF00FF00FF00FFull;
+constexpr std::uint64_t LaneHalf = 0x0080008000800080ull;
+
+// Each lane times k (0..255), divided by 255 with rounding.
+inline std::uint64_t scaleLanes(std::uint64_t lanes, std::uint32_t k) {
+    std::uint64_t t = lanes * k + LaneHalf;
+    return ((t + ((t >> 8) & LaneMask)) >> 8) & LaneMask;
+}
+
+inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t sa = src >> 24;
+    if (sa == 0xFF) return src;
+    if (sa == 0) return dst;
+    return src + gather(scaleLanes(spread(dst), 0xFF - sa));
+}
+
+struct Source {
+    const unsigned char* data;
+    int width, height, stride;
+    const BlockMap* blocks = nullptr;
+    // The pixel at (x, y), transparent outside the image when `Checked`.
+    template <bool Checked>
+    std::uint32_t at(int x, int y) const {
+        if (Checked && (static_cast<unsigned>(x) >= static_cast<unsigned>(width) ||
+                        static_cast<unsigned>(y) >= static_cast<unsigned>(height)))
+            return 0;
+        return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x];
+    }
+};
+
+// The bilinear blend of four source pixels by 7-bit weights.
+[[gnu::noinline]] std::uint32_t blend(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
+                                      std::uint32_t wx, std::uint32_t wy) {
+    const std::uint64_t top = (spread(p00) * (WeightOne - wx) + spread(p10) * wx) >> WeightBits;
+    const std::uint64_t bottom = (spread(p01) * (WeightOne - wx) + spread(p11) * wx) >> WeightBits;
+    return gather(((top & LaneMask) * (WeightOne - wy) + (bottom & LaneMask) * wy) >> WeightBits);
+}
+
+// The bilinear sample at fixed-point source coordinates of a pixel centre;
+// unchecked only where all four source pixels lie inside the image.
+template <bool Checked>
+inline std::uint32_t sample(const Source& s, std::int64_t fx, std::int64_t fy) {
+    // Pixel centres lie at half coordinates.
+    fx -= 1 << (Shift - 1);
+    fy -= 1 << (Shift - 1);
+    const int x = static_cast<int>(fx >> Shift), y = static_cast<int>(fy >> Shift);
+    std::uint32_t p00, p10, p01, p11;
+    if (Checked) {
+        p00 = s.at<true>(x, y), p10 = s.at<true>(x + 1, y);
+        p01 = s.at<true>(x, y + 1), p11 = s.at<true>(x + 1, y + 1);
+    } else {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(s.data + static_cast<std::ptrdiff_t>(y) * s.stride);
+        const auto* next = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(row) + s.stride);
+        p00 = row[x], p10 = row[x + 1], p01 = next[x], p11 = next[x + 1];
+    }
+    if (((p00 ^ p10) | (p00 ^ p01) | (p00 ^ p11)) == 0) return p00;
+    return blend(p00, p10, p01, p11, static_cast<std::uint32_t>(fx >> (Shift - WeightBits)) & (WeightOne - 1),
+                 static_cast<std::uint32_t>(fy >> (Shift - WeightBits)) & (WeightOne - 1));
+}
+
+// The pixels px (as a half-open range) for which a <= c + k * px < b, from real arithmetic.
+void solve(double c, double k, double a, double b, double& from, double& to) {
+    if (std::abs(k) < 1e-12) {
+        if (c >= a && c < b) {
+            from = -Limit * 2, to = Limit * 2;
+        } else {
+            from = to = 0;
+        }
+        return;
+    }
+    double t1 = (a - c) / k, t2 = (b - c) / k;
+    from = std::min(t1, t2);
+    to = std::max(t1, t2);
+}
+
+struct Span {
+    int from = 0, to = 0;
+};
+
+// One row: the pixels of [x0, x1) whose samples may touch the image (outer),
+// and those whose four source pixels surely lie inside it (inner). Margins in
+// source pixels cover the rounding of the fixed-point steps.
+void rowSpans(double cx, double kx, double cy, double ky, int width, int height, int x0, int x1, Span& outer,
+              Span& inner) {
+    constexpr double Margin = 0.05;
+    double ofx, otx, ofy, oty, ifx, itx, ify, ity;
+    solve(cx, kx, -1 - Margin, width + Margin, ofx, otx);
+    solve(cy, ky, -1 - Margin, height + Margin, ofy, oty);
+    solve(cx, kx, Margin, width - 1 - Margin, ifx, itx);
+    solve(cy, ky, Margin, height - 1 - Margin, ify, ity);
+    auto clampPx = [&](double v) { return static_cast<int>(std::clamp(v, double(x0), double(x1))); };
+    outer.from = clampPx(std::floor(std::max(ofx, ofy)) - 1);
+    outer.to = clampPx(std::ceil(std::min(otx, oty)) + 1);
+    if (outer.to < outer.from) outer.to = outer.from;
+    inner.from = clampPx(std::ceil(std::max(ifx, ify)));
+    inner.to = clampPx(std::floor(std::min(itx, ity)));
+    inner.from = std::clamp(inner.from, outer.from, outer.to);
+    inner.to = std::clamp(inner.to, inner.from, outer.to);
+}
+
+template <bool Checked>
+[[gnu::noinline]] void compositeRun(const Source& src, std::uint32_t* row, int from, int to, int ox, std::int64_t rowX,
+                  std::int64_t rowY, std::int64_t ax, std::int64_t bx, std::uint32_t alpha255) {
+    std::int64_t fx = rowX + ax * (from - ox), fy = rowY + bx * (from - ox);
+    if (alpha255 == 255) {
+        for (int px = from; px < to; ++px, fx += ax, fy += bx) {
+            const std::uint32_t s = sample<Checked>(src, fx, fy);
+            if (s >= 0xFF000000u)
+                row[px] = s;
+            else if (s != 0)
+                row[px] = over(s, row[px]);
+        }
+        return;
+    }
+    for (int px = from; px < to; ++px, fx += ax, fy += bx) {
+        std::uint32_t s = sample<Checked>(src, fx, fy);
+        if (s == 0) continue;
+        row[px] = over(gather(scaleLanes(spread(s), alpha255)), row[px]);
+    }
+}
+
+#if defined(__SSE2__)
+// The unchecked run four pixels at a time, with the arithmetic of the scalar
+// path lane for lane (so that a pixel comes out the same whichever path
+// draws it); the few pixels left over go the scalar way.
+[[gnu::noinline]] void compositeRunWide(const Source& src, std::uint32_t* row, int from, int to, int ox,
+                                        std::int64_t rowX, std::int64_t rowY, std::int64_t ax, std::int64_t bx,
+                                        std::uint32_t alpha255) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightOne = _mm_set1_epi16(static_cast<short>(WeightOne));
+    const __m128i full = _mm_set1_epi16(0xFF);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(alpha255));
+    // Each 16-bit lane times k (lanes of 0..255), divided by 255 with rounding.
+    const auto scale = [&](__m128i lanes, __m128i k) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(lanes, k), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    // Two pixels' weights, each repeated over its four channels.
+    const auto spreadWeights = [](int w0, int w1) {
+        return _mm_set_epi16(static_cast<short>(w1), static_cast<short>(w1), static_cast<short>(w1),
+                             static_cast<short>(w1), static_cast<short>(w0), static_cast<short>(w0),
+                             static_cast<short>(w0), static_cast<short>(w0));
+    };
+    const auto lerp = [&](__m128i p, __m128i q, __m128i w) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(weightOne, w)), _mm_mullo_epi16(q, w)), WeightBits);
+    };
+    // Composites four samples onto the row at px.
+    const auto store = [&](__m128i s, int at) {
+        if (alpha255 != 255)
+            s = _mm_packus_epi16(scale(_mm_unpacklo_epi8(s, zero), alpha), scale(_mm_unpackhi_epi8(s, zero), alpha));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) return;
+        auto* out = reinterpret_cast<__m128i*>(row + at);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, opaque), opaque)) == 0xFFFF) {
+            _mm_storeu_si128(out, s);
+            return;
+        }
+        const __m128i dst = _mm_loadu_si128(out);
+        const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+        const auto alphaOf = [](__m128i lanes) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF); };
+        const __m128i lo = _mm_add_epi16(sLo, scale(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, alphaOf(sLo))));
+        const __m128i hi = _mm_add_epi16(sHi, scale(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, alphaOf(sHi))));
+        _mm_storeu_si128(out, _mm_packus_epi16(lo, hi));
+    };
+    std::int64_t fx = rowX + ax * (from - ox) - (1 << (Shift - 1));
+    std::int64_t fy = rowY + bx * (from - ox) - (1 << (Shift - 1));
+    int px = from;
+    for (; px + 4 <= to; px += 4) {
+        if (src.blocks) {
+            // Samples in empty blocks are transparent, in flat ones their top left pixel.
+            int kinds = 0;
+            std::int64_t gx = fx, gy = fy;
+            for (int k = 0; k < 4; ++k, gx += ax, gy += bx)
+                kinds |= src.blocks->kinds[static_cast<std::size_t>(
+                    (static_cast<int>(gy >> Shift) >> BlockMap::Shift) * src.blocks->columns +
+                    (static_cast<int>(gx >> Shift) >> BlockMap::Shift))];
+            if (!(kinds & BlockMap::Mixed)) {
+                if (kinds) {
+                    alignas(16) std::uint32_t p[4];
+                    for (int k = 0; k < 4; ++k, fx += ax, fy += bx)
+                        p[k] = src.at<false>(static_cast<int>(fx >> Shift), static_cast<int>(fy >> Shift));
+                    store(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), px);
+                } else {
+                    fx = gx, fy = gy;
+                }
+                continue;
+            }
+        }
+        alignas(16) std::uint32_t p00[4], p10[4], p01[4], p11[4];
+        int wx[4], wy[4];
+        for (int k = 0; k < 4; ++k, fx += ax, fy += bx) {
+            const int x = static_cast<int>(fx >> Shift), y = static_cast<int>(fy >> Shift);
+            const auto* r0 = reinterpret_cast<const std::uint32_t*>(src.data + static_cast<std::ptrdiff_t>(y) * src.stride);
+            const auto* r1 = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(r0) + src.stride);
+            p00[k] = r0[x], p10[k] = r0[x + 1], p01[k] = r1[x], p11[k] = r1[x + 1];
+            wx[k] = static_cast<int>(fx >> (Shift - WeightBits)) & static_cast<int>(WeightOne - 1);
+            wy[k] = static_cast<int>(fy >> (Shift - WeightBits)) & static_cast<int>(WeightOne - 1);
+        }
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(p00));
+        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(p10));
+        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(p01));
+        const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(p11));
+        __m128i s = a;
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_and_si128(_mm_cmpeq_epi32(a, c), _mm_cmpeq_epi32(a, d)));
+        if (_mm_movemask_epi8(same) != 0xFFFF) {
+            const __m128i wxLo = spreadWeights(wx[0], wx[1]), wxHi = spreadWeights(wx[2], wx[3]);
+            const __m128i wyLo = spreadWeights(wy[0], wy[1]), wyHi = spreadWeights(wy[2], wy[3]);
+            const __m128i lo = lerp(lerp(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wxLo),
+                                    lerp(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero), wxLo), wyLo);
+            const __m128i hi = lerp(lerp(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), wxHi),
+                                    lerp(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero), wxHi), wyHi);
+            s = _mm_packus_epi16(lo, hi);
+        }
+        store(s, px);
+    }
+    compositeRun<false>(src, row, px, to, ox, rowX, rowY, ax, bx, alpha255);
+}
+#endif
+
+}  // namespace
+
+std::shared_ptr<const BlockMap> BlockMap::of(cairo_surface_t* image) {
+    if (!image || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32)
+        return nullptr;
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    if (!data || width <= 0 || height <= 0) return nullptr;
+    auto map = std::make_shared<BlockMap>();
+    map->columns = (width + BlockSize - 1) >> Shift;
+    map->rows = (height + BlockSize - 1) >> Shift;
+    map->kinds.assign(static_cast<std::size_t>(map->columns) * static_cast<std::size_t>(map->rows), Mixed);
+    for (int by = 0; by < map->rows; ++by) {
+        for (int bx = 0; bx < map->columns; ++bx) {
+            // The block and one pixel more each way; pixels beyond the image are transparent.
+            const int x0 = bx << Shift, y0 = by << Shift;
+            const int x1 = std::min(x0 + BlockSize + 1, width), y1 = std::min(y0 + BlockSize + 1, height);
+            const bool clipped = x0 + BlockSize + 1 > width || y0 + BlockSize + 1 > height;
+            const std::uint32_t first = reinterpret_cast<const std::uint32_t*>(data + y0 * stride)[x0];
+            bool same = !clipped || first == 0;
+            for (int y = y0; y < y1 && same; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+                for (int x = x0; x < x1 && same; ++x) same = row[x] == first;
+            }
+            if (same)
+                map->kinds[static_cast<std::size_t>(by) * static_cast<std::size_t>(map->columns) + bx] =
+                    first == 0 ? Empty : Flat;
+        }
+    }
+    return map;
+}
+
+bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha,
+                          const BlockMap* blocks) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
+    if (!targetFromSurface.invertible()) return true;
+    const Matrix inv = targetFromSurface.inverted();
+    if (!std::isfinite(inv.a) || !std::isfinite(inv.b) || !std::isfinite(inv.c) || !std::isfinite(inv.d) ||
+        !std::isfinite(inv.tx) || !std::isfinite(inv.ty))
+        return true;
+
+    // User space is the target's pixels shifted by its device offset.
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY)) return false;
+    const int ox = static_cast<int>(offsetX), oy = static_cast<int>(offsetY);
+    const IRect targetPixels{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+
+    // The clip, as whole pixels of the target.
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    if (list->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(list);
+        return false;
+    }
+    std::vector<IRect> clips;
+    bool whole = true;
+    for (int i = 0; i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
+            r.height != std::floor(r.height))
+            whole = false;
+        if (std::abs(r.x) > Limit * 4 || std::abs(r.y) > Limit * 4 || r.width > Limit * 4 || r.height > Limit * 4)
+            whole = false;
+        if (!whole) break;
+        IRect c{static_cast<int>(r.x) + ox, static_cast<int>(r.y) + oy, static_cast<int>(r.x + r.width) + ox,
+                static_cast<int>(r.y + r.height) + oy};
+        c = c.intersected(targetPixels);
+        if (!c.empty()) clips.push_back(c);
+    }
+    cairo_rectangle_list_destroy(list);
+    if (!whole) return false;
+
+    const Source src{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                     cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface),
+                     blocks && blocks->columns == (cairo_image_surface_get_width(surface) + BlockMap::BlockSize - 1) >> BlockMap::Shift
+                         ? blocks : nullptr};
+    if (!src.data) return true;
+    // Where the raster may land, in target pixels.
+    const IRect reach = compositeRect(surface, targetFromSurface).shifted(ox, oy);
+    if (reach.x0 < -Limit || reach.y0 < -Limit || reach.x1 > Limit || reach.y1 > Limit) return false;
+    const std::uint32_t alpha255 =
+        alpha >= 1 ? 255u : static_cast<std::uint32_t>(std::lround(std::max(0.0, alpha) * 255));
+    if (alpha255 == 0) return true;
+
+    cairo_surface_flush(target);
+    unsigned char* out = cairo_image_surface_get_data(target);
+    const int outStride = cairo_image_surface_get_stride(target);
+    if (!out) return true;
+    // Source coordinates, in fixed point, of the centre of target pixel (x, y)
+    // in user space: x * a + (y + 1/2) * c + a / 2 + tx, and so on; the step per
+    // pixel is exact, so every pixel gets the same coordinates however its row
+    // is entered.
+    const auto fixed = [](double v) {
+        const double f = v * One;
+        return static_cast<std::int64_t>(f >= 0 ? f + 0.5 : f - 0.5);
+    };
+    const std::int64_t ax = fixed(inv.a), bx = fixed(inv.b);
+    const double kx = inv.a, ky = inv.b;
+    // Only the clip rectangles the raster reaches, cut to it.
+    std::erase_if(clips, [&](IRect& clip) {
+        clip = clip.intersected(reach);
+        return clip.empty();
+    });
+    IRect drawn;
+    for (const IRect& clip : clips) drawn = drawn.united(clip);
+    for (int py = drawn.y0; py < drawn.y1; ++py) {
+        const double uy = py - oy + 0.5;
+        const std::int64_t rowX = fixed(inv.c * uy + inv.a * 0.5 + inv.tx);
+        const std::int64_t rowY = fixed(inv.d * uy + inv.b * 0.5 + inv.ty);
+        auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(py) * outStride);
+        // Source x of pixel px, less the half pixel the sample takes off: cx + kx * px.
+        const double cx = (static_cast<double>(rowX) - One / 2) / One - kx * ox;
+        const double cy = (static_cast<double>(rowY) - One / 2) / One - ky * ox;
+        Span outer, inner;
+        rowSpans(cx, kx, cy, ky, src.width, src.height, reach.x0, reach.x1, outer, inner);
+        if (outer.to <= outer.from) continue;
+        for (const IRect& clip : clips) {
+            if (py < clip.y0 || py >= clip.y1) continue;
+            const auto cut = [&](int v) { return std::clamp(v, clip.x0, std::max(clip.x0, clip.x1)); };
+            const int a = cut(outer.from), b = cut(inner.from), c = cut(inner.to), d = cut(outer.to);
+            if (a >= d) continue;
+            compositeRun<true>(src, row, a, b, ox, rowX, rowY, ax, bx, alpha255);
+#if defined(__SSE2__)
+            compositeRunWide(src, row, b, c, ox, rowX, rowY, ax, bx, alpha255);
+#else
+            compositeRun<false>(src, row, b, c, ox, rowX, rowY, ax, bx, alpha255);
+#endif
+            compositeRun<true>(src, row, c, d, ox, rowX, rowY, ax, bx, alpha255);
+        }
+    }
+    if (!drawn.empty())
+        cairo_surface_mark_dirty_rectangle(target, drawn.x0 - ox, drawn.y0 - oy, drawn.width(), drawn.height());
+    return true;
+}
+
+}  // namespace stage::render
