@@ -2,13 +2,13 @@
 // draws them at 1920 x 1080 (scale 1.5) but without a window: a tick of the
 // stage, the changed rectangles, and a render into them on a canvas kept from
 // frame to frame, on paper. Reports the median and 99th percentile of the
-// time per frame besides the mean.
+// CPU time per frame besides the mean.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +26,14 @@ constexpr int OutputWidth = 1920;
 constexpr int OutputHeight = 1080;
 constexpr double OutputScale = 1.5;
 constexpr std::size_t MaxRects = 8;
+
+// CPU time of this thread: what the frame report counts, without the time the
+// machine gives to others.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -51,6 +59,8 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     const bool paper = state.range(0) != 0;
     if (paper) renderer.setPaper(render::IRect{0, 0, OutputWidth, OutputHeight}, 0xFFFFFF);
     Node& root = *host.stage().root();
+    double drawnShare = 0;
+    int drawnFrames = 0;
     auto frame = [&](bool whole) {
         cairo_t* cr = cairo_create(canvas);
         if (whole) {
@@ -61,6 +71,8 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
             renderer.render(cr, root, OutputScale);
         } else {
             std::vector<Rect> rects = renderer.changedRects(root, OutputScale, MaxRects);
+            for (const Rect& r : rects) drawnShare += r.width * r.height / (1280.0 * 720.0);
+            ++drawnFrames;
             if (!paper) {
                 for (const Rect& r : rects)
                     cairo_rectangle(cr, r.x * OutputScale, r.y * OutputScale, r.width * OutputScale,
@@ -68,7 +80,10 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
                 cairo_set_source_rgb(cr, 1, 1, 1);
                 cairo_fill(cr);
             }
-            renderer.render(cr, root, OutputScale, rects);
+            if (paper)
+                renderer.renderChanges(cr, root, OutputScale);
+            else
+                renderer.render(cr, root, OutputScale, rects);
         }
         cairo_destroy(cr);
         cairo_surface_flush(canvas);
@@ -82,15 +97,16 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     ms.reserve(1 << 16);
     const std::uint64_t rastersBefore = renderer.stats().artRasters;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadCpuMs();
         host.step();
         frame(false);
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(threadCpuMs() - t0);
     }
     state.counters["p50_ms"] = percentile(ms, 0.5);
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["rasters_per_frame"] =
         static_cast<double>(renderer.stats().artRasters - rastersBefore) / static_cast<double>(std::max<std::size_t>(1, ms.size()));
+    state.counters["drawn_share"] = drawnShare / std::max(1, drawnFrames);
     state.counters["backdrop_copies"] = static_cast<double>(renderer.stats().backdropCopies);
     cairo_surface_destroy(canvas);
     std::filesystem::remove_all(dir);

@@ -43,6 +43,9 @@ constexpr double MaxRasterSide = 8192;
 constexpr double MaxStretch = 1.5;
 constexpr double MinStretch = 0.66;
 constexpr std::uint32_t SettleFrames = 2;
+// What changed is drawn in at most so many rectangles: finer than a host's
+// few, so that little is drawn that did not change.
+constexpr std::size_t DrawPieces = 24;
 // Margin around the visible part of a group, so that small moves keep its image.
 constexpr int GroupMargin = 128;
 // The largest output viewport considered, in device pixels.
@@ -70,6 +73,10 @@ public:
 private:
     std::uint64_t m_h = 0xcbf29ce484222325ull;
 };
+
+bool sameMatrix(const Matrix& p, const Matrix& q) {
+    return p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d && p.tx == q.tx && p.ty == q.ty;
+}
 
 bool finiteMatrix(const Matrix& m) {
     return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
@@ -201,6 +208,15 @@ struct Renderer::Frame {
     std::vector<char> residual;
 };
 
+// A frame built by changedRects(), with what changed in it, for renderChanges().
+struct Renderer::Offer {
+    const Node* root = nullptr;
+    Matrix base;
+    std::uint64_t version = 0;
+    Frame frame;
+    std::vector<IRect> pieces;
+};
+
 std::size_t Renderer::RecordKeyHash::operator()(const RecordKey& k) const {
     return std::hash<const void*>()(k.first) ^ (static_cast<std::size_t>(k.second) * 0x9e3779b97f4a7c15ull);
 }
@@ -272,22 +288,54 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
         for (const IRect& r : rects) all = all.united(r);
         return {all};
     }
+    // Costs of merging each pair, and each row's cheapest partner after it
+    // (the first of equal ones), kept up to date as pairs merge.
+    const std::size_t n = rects.size();
+    std::vector<double> cost(n * n, 0);
+    std::vector<char> alive(n, 1);
+    std::vector<std::size_t> partner(n, n);
+    auto pairCost = [&](std::size_t i, std::size_t j) {
+        return rects[i].intersects(rects[j]) ? -1.0 : area(rects[i].united(rects[j])) - area(rects[i]) - area(rects[j]);
+    };
+    auto findPartner = [&](std::size_t i) {
+        partner[i] = n;
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (alive[j] && (partner[i] == n || cost[i * n + j] < cost[i * n + partner[i]])) partner[i] = j;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) cost[i * n + j] = pairCost(i, j);
+    for (std::size_t i = 0; i < n; ++i) findPartner(i);
+    std::size_t count = n;
     for (;;) {
-        double bestCost = 0;
-        std::size_t bi = 0, bj = 0;
-        bool found = false;
-        for (std::size_t i = 0; i < rects.size(); ++i)
-            for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                double cost = rects[i].intersects(rects[j])
-                                  ? -1
-                                  : area(rects[i].united(rects[j])) - area(rects[i]) - area(rects[j]);
-                if (!found || cost < bestCost) bestCost = cost, bi = i, bj = j, found = true;
-            }
-        if (!found || (bestCost >= 0 && rects.size() <= maxRects)) break;
+        std::size_t bi = n;
+        for (std::size_t i = 0; i < n; ++i)
+            if (alive[i] && partner[i] != n &&
+                (bi == n || cost[i * n + partner[i]] < cost[bi * n + partner[bi]]))
+                bi = i;
+        if (bi == n) break;
+        const std::size_t bj = partner[bi];
+        if (cost[bi * n + bj] >= 0 && count <= maxRects) break;
         rects[bi] = rects[bi].united(rects[bj]);
-        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
+        alive[bj] = 0;
+        --count;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!alive[k] || k == bi) continue;
+            const std::size_t lo = std::min(k, bi), hi = std::max(k, bi);
+            cost[lo * n + hi] = pairCost(lo, hi);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!alive[k]) continue;
+            if (k == bi || partner[k] == bi || partner[k] == bj)
+                findPartner(k);
+            else if (k < bi && (cost[k * n + bi] < cost[k * n + partner[k]] ||
+                                (cost[k * n + bi] == cost[k * n + partner[k]] && bi < partner[k])))
+                partner[k] = bi;
+        }
     }
-    return rects;
+    std::vector<IRect> out;
+    for (std::size_t i = 0; i < n; ++i)
+        if (alive[i]) out.push_back(rects[i]);
+    return out;
 }
 }  // namespace
 
@@ -303,6 +351,7 @@ void Renderer::clearPaper() {
 }
 
 void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const std::vector<Rect>* stageClips) {
+    m_offer.reset();
     if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || !std::isfinite(scale) || scale <= 0) return;
     Frame frame;
     frame.base = contextMatrix(cr, scale);
@@ -310,11 +359,6 @@ void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const std::vec
     // what is kept from frame to frame does not depend on the rectangles drawn.
     frame.viewport = m_hasPaper ? m_paperArea : contextViewport(cr);
     build(frame, root);
-    const std::vector<std::uint32_t> stable = stability(frame);
-    carryResidual(frame);
-
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
     std::vector<IRect> clips{frame.viewport};
     if (stageClips) {
         clips.clear();
@@ -323,11 +367,50 @@ void Renderer::renderFrame(cairo_t* cr, Node& root, double scale, const std::vec
             if (!c.empty()) clips.push_back(c);
         }
     }
-    if (stageClips || m_hasPaper) {
+    drawFrame(cr, root, frame, clips, stageClips != nullptr);
+}
+
+void Renderer::renderChanges(cairo_t* cr, Node& root, double scale) {
+    std::unique_ptr<Offer> offer = std::move(m_offer);
+    if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS || !std::isfinite(scale) || scale <= 0) return;
+    const Matrix base = contextMatrix(cr, scale);
+    const bool sameTarget = m_lastRoot == &root && sameMatrix(m_lastBase, base);
+    Frame frame;
+    std::vector<IRect> pieces;
+    if (offer && sameTarget && offer->root == &root && sameMatrix(offer->base, base) && root.stage() &&
+        offer->version == root.stage()->sceneVersion()) {
+        // Nothing changed since changedRects() built this frame.
+        frame = std::move(offer->frame);
+        pieces = std::move(offer->pieces);
+    } else {
+        frame.base = base;
+        frame.viewport = m_hasPaper ? m_paperArea : contextViewport(cr);
+        build(frame, root);
+        if (sameTarget) {
+            pieces = changedSince(frame);
+        } else {
+            pieces.push_back(frame.viewport);
+        }
+    }
+    std::vector<IRect> clips;
+    for (const IRect& r : mergeRects(std::move(pieces), DrawPieces)) {
+        IRect c = r.intersected(frame.viewport);
+        if (!c.empty()) clips.push_back(c);
+    }
+    drawFrame(cr, root, frame, clips, true);
+}
+
+void Renderer::drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vector<IRect>& clips, bool clipped) {
+    const std::vector<std::uint32_t> stable = stability(frame);
+    carryResidual(frame);
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    if (clipped || m_hasPaper) {
         for (const IRect& c : clips) cairo_rectangle(cr, c.x0, c.y0, c.width(), c.height());
         cairo_clip(cr);  // an empty path leaves nothing to draw on
     }
-    if (!clips.empty() && !(m_hasPaper && stageClips && drawOverBackdrop(cr, frame, clips, stable))) {
+    if (!clips.empty() && !(m_hasPaper && clipped && drawOverBackdrop(cr, frame, clips, stable))) {
         if (m_hasPaper) paintPaper(cr);
         drawItems(cr, frame, 0, frame.items.size(), clips);
     }
@@ -811,13 +894,15 @@ std::vector<IRect> Renderer::changedSince(const Frame& frame) const {
 }
 
 std::vector<Rect> Renderer::changedRects(Node& root, double scale, std::size_t maxRects) {
+    m_offer.reset();
     if (!std::isfinite(scale) || scale <= 0) return {};
     Frame frame;
     Matrix scaled{scale, 0, 0, scale, 0, 0};
     // The host's own translation (letterboxing) is kept from the last render.
     bool sameFrame = m_lastRoot == &root && render::sameLinear(m_lastBase, scaled);
     frame.base = sameFrame ? m_lastBase : scaled;
-    frame.viewport = IRect{-MaxViewport, -MaxViewport, MaxViewport, MaxViewport};
+    // Built as a render on paper would build it, so that renderChanges() can use it.
+    frame.viewport = m_hasPaper ? m_paperArea : IRect{-MaxViewport, -MaxViewport, MaxViewport, MaxViewport};
     build(frame, root);
     std::vector<IRect> pieces;
     if (sameFrame) {
@@ -829,8 +914,15 @@ std::vector<Rect> Renderer::changedRects(Node& root, double scale, std::size_t m
     std::vector<Rect> out;
     if (!frame.base.invertible()) return out;
     Matrix toStage = frame.base.inverted();
-    for (const IRect& r : mergeRects(std::move(pieces), maxRects))
-        out.push_back(toStage.applyToRect(r.toRect()));
+    for (const IRect& r : mergeRects(pieces, maxRects)) out.push_back(toStage.applyToRect(r.toRect()));
+    if (sameFrame && m_hasPaper && root.stage()) {
+        m_offer = std::make_unique<Offer>();
+        m_offer->root = &root;
+        m_offer->base = frame.base;
+        m_offer->version = root.stage()->sceneVersion();
+        m_offer->pieces = std::move(pieces);
+        m_offer->frame = std::move(frame);
+    }
     return out;
 }
 

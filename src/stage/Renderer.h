@@ -45,6 +45,11 @@ public:
     // The same, drawing only inside rectangles in stage units (dirty rectangles).
     void render(cairo_t* cr, Node& root, double scale, const Rect& stageClip);
     void render(cairo_t* cr, Node& root, double scale, const std::vector<Rect>& stageClips);
+    // Draws what changed since the last render of `root`, into the target of
+    // that render (whose other pixels are left as they are): inside the
+    // rectangles that changedRects() gives, only where something changed.
+    // Called just after changedRects(), it uses the frame that built.
+    void renderChanges(cairo_t* cr, Node& root, double scale);
 
     // Paper under the picture: each render paints `rgb` over `area` (target
     // pixels, those of the surface drawn into) first, and draws nothing outside
@@ -91,6 +96,7 @@ public:
 
 private:
     struct Frame;
+    struct Offer;
     struct Record {
         std::weak_ptr<Node> node;
         std::uint64_t hash = 0;
@@ -108,6 +114,7 @@ private:
     };
 
     void renderFrame(cairo_t* cr, Node& root, double scale, const std::vector<Rect>* stageClips);
+    void drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vector<render::IRect>& clips, bool clipped);
     void build(Frame& frame, Node& root);
     void buildNode(Frame& frame, Node& node, const Matrix& parent, const render::IRect& viewport,
                    std::vector<render::DrawItem>& out, int depth);
@@ -149,6 +156,7 @@ private:
     render::IRect m_paperArea;
     std::uint32_t m_paperRgb = 0xFFFFFF;
     std::unique_ptr<render::Backdrop> m_backdrop;
+    std::unique_ptr<Offer> m_offer;
 };
 
 // The same as Renderer::renderToPng, with a renderer of its own.

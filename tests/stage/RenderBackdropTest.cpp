@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RenderSupport.h"
+#include "TestSupport.h"
 #include "stage/Clip.h"
 #include "stage/Fonts.h"
 #include "stage/RenderRaster.h"
@@ -87,41 +88,58 @@ struct Scene {
 // A window's frames: each drawn only where it changed, on paper, over the kept
 // bottom of the picture; a twin scene drawn whole on every frame is the truth.
 TEST(BackdropTest, FramesDrawnInPiecesOnPaperAreThePictureDrawnWhole) {
-    Scene shown, twin;
-    Renderer renderer, whole;
-    renderer.setPaper(render::IRect{0, 0, Width, Height}, 0xFFFFFF);
-    Canvas screen(Width, Height);
-    renderer.render(screen.cr(), *shown.root, 1);
-    {
-        Canvas first(Width, Height);
-        whole.render(first.cr(), *twin.root, 1);  // the same history of rasters
-    }
-    std::uint64_t steadyComposites = 0;
-    for (int f = 1; f <= 40; ++f) {
-        SCOPED_TRACE("frame " + std::to_string(f));
-        shown.step(f);
-        twin.step(f);
-        const std::uint64_t before = renderer.stats().composites;
-        renderer.render(screen.cr(), *shown.root, 1, renderer.changedRects(*shown.root, 1));
-        if (f >= 5 && f < 12) steadyComposites += renderer.stats().composites - before;
-        Canvas truth(Width, Height);
-        truth.fill(1, 1, 1);
-        whole.render(truth.cr(), *twin.root, 1);
-        if (screen.differences(truth) != 0) {
-            screen.save("backdrop-shown");
-            truth.save("backdrop-truth");
+    // Drawn into the rectangles changedRects() gives, or only where things changed.
+    for (const bool onlyChanges : {false, true}) {
+        SCOPED_TRACE(onlyChanges ? "renderChanges" : "render into the changed rectangles");
+        Scene shown, twin;
+        // On a stage, renderChanges() draws the frame that changedRects() built.
+        auto stage = testing_support::makeStage();
+        Node* drawn = shown.root.get();
+        if (onlyChanges) {
+            stage->root()->addChild(shown.root);
+            drawn = stage->root().get();
         }
-        ASSERT_EQ(screen.differences(truth), 0);
-    }
-    EXPECT_GT(renderer.stats().backdropCopies, 30u);
-    // While only the three on top change, the eight below are not composited again.
-    EXPECT_LE(steadyComposites, 7u * 3u);
+        Renderer renderer, whole;
+        renderer.setPaper(render::IRect{0, 0, Width, Height}, 0xFFFFFF);
+        Canvas screen(Width, Height);
+        renderer.render(screen.cr(), *drawn, 1);
+        {
+            Canvas first(Width, Height);
+            whole.render(first.cr(), *twin.root, 1);  // the same history of rasters
+        }
+        std::uint64_t steadyComposites = 0;
+        for (int f = 1; f <= 40; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            shown.step(f);
+            twin.step(f);
+            const std::uint64_t before = renderer.stats().composites;
+            const std::vector<Rect> rects = renderer.changedRects(*drawn, 1);
+            if (onlyChanges)
+                renderer.renderChanges(screen.cr(), *drawn, 1);
+            else
+                renderer.render(screen.cr(), *drawn, 1, rects);
+            if (f >= 5 && f < 12) steadyComposites += renderer.stats().composites - before;
+            Canvas truth(Width, Height);
+            truth.fill(1, 1, 1);
+            whole.render(truth.cr(), *twin.root, 1);
+            if (screen.differences(truth) != 0) {
+                screen.save("backdrop-shown");
+                truth.save("backdrop-truth");
+            }
+            ASSERT_EQ(screen.differences(truth), 0);
+        }
+        EXPECT_GT(renderer.stats().backdropCopies, 30u);
+        // While only the three on top change, the eight below are not composited again.
+        EXPECT_LE(steadyComposites, 7u * 3u);
 
-    // Nothing changes: nothing is drawn, and nothing is left to settle.
-    for (int i = 0; i < 4; ++i)
-        renderer.render(screen.cr(), *shown.root, 1, renderer.changedRects(*shown.root, 1));
-    EXPECT_FALSE(renderer.settling());
-    EXPECT_TRUE(renderer.changedRects(*shown.root, 1).empty());
+        // Nothing changes: nothing is drawn, and nothing is left to settle.
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<Rect> rects = renderer.changedRects(*drawn, 1);
+            renderer.renderChanges(screen.cr(), *drawn, 1);
+        }
+        EXPECT_FALSE(renderer.settling());
+        EXPECT_TRUE(renderer.changedRects(*drawn, 1).empty());
+    }
 }
 
 // What moved is drawn again on the frames after it stopped, until it shows

@@ -373,29 +373,26 @@ bool WindowHost::draw() {
     std::vector<render::IRect> presented;
     if (!area.empty()) {
         cairo_t* cr = cairo_create(m_presenter->canvas());
-        for (const auto& r : area) cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
-        cairo_clip(cr);
         if (repaint) {
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_paint(cr);
         }
+        // The renderer draws only on its paper (the stage), and only inside
+        // these rectangles.
         std::vector<Rect> paper;
-        cairo_new_path(cr);
         double drawn = 0;
         for (const auto& r : area) {
             const render::IRect p = r.intersected(stageRect);
             if (p.empty()) continue;
             drawn += double(p.width()) * p.height();
-            cairo_rectangle(cr, p.x0, p.y0, p.width(), p.height());
             paper.push_back(m_layout.toStageRect(p));
         }
         if (!paper.empty()) {
-            cairo_clip(cr);
             cairo_translate(cr, stageRect.x0, stageRect.y0);
             if (repaint)
                 m_renderer->render(cr, root, m_layout.scale);
             else
-                m_renderer->render(cr, root, m_layout.scale, paper);
+                m_renderer->renderChanges(cr, root, m_layout.scale);
         }
         cairo_destroy(cr);
         presented = area;
