@@ -275,6 +275,14 @@ std::shared_ptr<const BlockMap> BlockMap::of(cairo_surface_t* image) {
     const int stride = cairo_image_surface_get_stride(image);
     if (!data || width <= 0 || height <= 0) return nullptr;
     auto map = std::make_shared<BlockMap>();
+    // The two outermost rows and columns.
+    map->clearBorder = width >= 4 && height >= 4;
+    for (int y = 0; y < height && map->clearBorder; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        const bool edgeRow = y < 2 || y >= height - 2;
+        for (int x = 0; x < width && map->clearBorder; x = edgeRow || x >= width - 2 || x < 1 ? x + 1 : width - 2)
+            map->clearBorder = row[x] == 0;
+    }
     map->columns = (width + BlockSize - 1) >> Shift;
     map->rows = (height + BlockSize - 1) >> Shift;
     map->kinds.assign(static_cast<std::size_t>(map->columns) * static_cast<std::size_t>(map->rows), Mixed);
@@ -372,6 +380,7 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     };
     const std::int64_t ax = fixed(inv.a), bx = fixed(inv.b);
     const double kx = inv.a, ky = inv.b;
+    const bool clearBorder = src.blocks && src.blocks->clearBorder;
     // Only the clip rectangles the raster reaches, cut to it.
     std::erase_if(clips, [&](IRect& clip) {
         clip = clip.intersected(reach);
@@ -395,13 +404,15 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
             const auto cut = [&](int v) { return std::clamp(v, clip.x0, std::max(clip.x0, clip.x1)); };
             const int a = cut(outer.from), b = cut(inner.from), c = cut(inner.to), d = cut(outer.to);
             if (a >= d) continue;
-            compositeRun<true>(src, row, a, b, ox, rowX, rowY, ax, bx, alpha255);
+            // Samples that reach past the image read only its two outermost
+            // pixels there; where those are clear, the samples are transparent.
+            if (!clearBorder) compositeRun<true>(src, row, a, b, ox, rowX, rowY, ax, bx, alpha255);
 #if defined(__SSE2__)
             compositeRunWide(src, row, b, c, ox, rowX, rowY, ax, bx, alpha255);
 #else
             compositeRun<false>(src, row, b, c, ox, rowX, rowY, ax, bx, alpha255);
 #endif
-            compositeRun<true>(src, row, c, d, ox, rowX, rowY, ax, bx, alpha255);
+            if (!clearBorder) compositeRun<true>(src, row, c, d, ox, rowX, rowY, ax, bx, alpha255);
         }
     }
     if (!drawn.empty())

@@ -68,6 +68,8 @@ struct BlockMap {
     // Per block: what the 2 x 2 samples whose top left pixel lies in it read
     // (the block and the pixels just right of and below it).
     std::vector<std::uint8_t> kinds;
+    // Whether the two outermost rows and columns are all transparent.
+    bool clearBorder = false;
     static std::shared_ptr<const BlockMap> of(cairo_surface_t* image);
 };
 

@@ -121,7 +121,9 @@ Matrix rasterTransform(const Matrix& want, const Rect& local) {
 // Makes an empty raster for `local` drawn at `want`; returns the context to draw into.
 cairo_t* beginRaster(Raster& r, const Matrix& want, const Rect& local) {
     Matrix lr = rasterTransform(want, local);
-    IRect px = IRect::covering(lr.applyToRect(local)).expanded(1);
+    // Two clear pixels all round, so that a turned composite reaching past the
+    // raster's edge reads only transparent pixels there.
+    IRect px = IRect::covering(lr.applyToRect(local)).expanded(2);
     r.made = want;
     r.fromLocal = render::translation(-px.x0, -px.y0) * lr;
     r.surface = render::makeSurface(px.width(), px.height());

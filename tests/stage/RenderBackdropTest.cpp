@@ -191,16 +191,19 @@ TEST(BackdropTest, PaperOutsideTheTargetOrEmptyDrawsSafely) {
 
 namespace {
 
-// The flower rasterised at 1.5 times, as the renderer keeps it.
+// Art rasterised at 1.5 times with a clear margin all round, as the renderer
+// keeps it (the flower), or filling its raster to the edges.
 struct TurnedRaster {
     cairo_surface_t* image = nullptr;
-    TurnedRaster() {
-        auto art = artFrom(render_support::fixture("flower.svg"));
+    explicit TurnedRaster(bool toTheEdges = false) {
+        auto art = toTheEdges ? artFrom(render_support::boxSvg(0, 0, 80, 60, "#3a2e39"))
+                              : artFrom(render_support::fixture("flower.svg"));
         const Rect b = art->bounds();
-        image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(b.width * 1.5) + 2,
-                                           static_cast<int>(b.height * 1.5) + 2);
+        const int margin = toTheEdges ? 0 : 2;
+        image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(b.width * 1.5) + 2 * margin,
+                                           static_cast<int>(b.height * 1.5) + 2 * margin);
         cairo_t* cr = cairo_create(image);
-        cairo_translate(cr, 1, 1);
+        cairo_translate(cr, margin, margin);
         cairo_scale(cr, 1.5, 1.5);
         cairo_translate(cr, -b.x, -b.y);
         art->render(cr);
@@ -226,14 +229,20 @@ void drawClipped(Canvas& canvas, const std::function<void(cairo_t*)>& draw, cons
 }  // namespace
 
 TEST(TurnedCompositeTest, IsTheSamePictureDrawnInPiecesWithOrWithoutItsBlockMap) {
-    TurnedRaster raster;
-    auto blocks = render::BlockMap::of(raster.image);
-    ASSERT_TRUE(blocks);
+    TurnedRaster flower, box(true);
+    auto flowerBlocks = render::BlockMap::of(flower.image), boxBlocks = render::BlockMap::of(box.image);
+    ASSERT_TRUE(flowerBlocks && boxBlocks);
+    EXPECT_TRUE(flowerBlocks->clearBorder);
+    EXPECT_FALSE(boxBlocks->clearBorder);
     struct Case {
         double degrees, scale, alpha;
-    } cases[] = {{10, 1, 1}, {45, 1.3, 1}, {200, 0.8, 0.6}, {-33, 1.1, 1}, {90, 1, 1}};
+        bool toTheEdges;
+    } cases[] = {{10, 1, 1, false}, {45, 1.3, 1, false}, {200, 0.8, 0.6, false}, {-33, 1.1, 1, false},
+                 {90, 1, 1, false},  {30, 1, 1, true},     {-75, 1.2, 0.5, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.degrees) + " degrees");
+        SCOPED_TRACE(std::to_string(c.degrees) + " degrees" + (c.toTheEdges ? ", art to the edges" : ""));
+        const TurnedRaster& raster = c.toTheEdges ? box : flower;
+        const render::BlockMap* blocks = c.toTheEdges ? boxBlocks.get() : flowerBlocks.get();
         const Matrix m = turnedAt(c.degrees, c.scale, 150, 140);
         Canvas whole(300, 280);
         whole.fill(0.2, 0.9, 0.4);
@@ -247,7 +256,7 @@ TEST(TurnedCompositeTest, IsTheSamePictureDrawnInPiecesWithOrWithoutItsBlockMap)
             inPieces.fill(0.2, 0.9, 0.4);
             for (const auto& piece : pieces)
                 drawClipped(inPieces, [&](cairo_t* cr) {
-                    render::composite(cr, raster.image, m, c.alpha, withMap ? blocks.get() : nullptr);
+                    render::composite(cr, raster.image, m, c.alpha, withMap ? blocks : nullptr);
                 }, {piece});
             EXPECT_EQ(inPieces.differences(whole), 0) << (withMap ? "with" : "without") << " the block map";
         }
