@@ -171,7 +171,6 @@ template <bool Checked>
                                         std::int64_t rowX, std::int64_t rowY, std::int64_t ax, std::int64_t bx,
                                         std::uint32_t alpha255) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i weightOne = _mm_set1_epi16(static_cast<short>(WeightOne));
     const __m128i full = _mm_set1_epi16(0xFF);
     const __m128i half = _mm_set1_epi16(0x80);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -181,15 +180,20 @@ template <bool Checked>
         __m128i t = _mm_add_epi16(_mm_mullo_epi16(lanes, k), half);
         return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
-    // Two pixels' weights, each repeated over its four channels.
-    const auto spreadWeights = [](int w0, int w1) {
-        return _mm_set_epi16(static_cast<short>(w1), static_cast<short>(w1), static_cast<short>(w1),
-                             static_cast<short>(w1), static_cast<short>(w0), static_cast<short>(w0),
-                             static_cast<short>(w0), static_cast<short>(w0));
+    // Four pixels' weights as 16-bit lanes, each repeated over its four
+    // channels: pixels 0 and 1 in `lo`, 2 and 3 in `hi`.
+    const auto spreadWeights = [](const int* w, __m128i& lo, __m128i& hi) {
+        const __m128i four = _mm_set_epi32(w[3], w[2], w[1], w[0]);
+        const __m128i pairs = _mm_packs_epi32(four, four);       // w0 w1 w2 w3 w0 w1 w2 w3
+        const __m128i doubled = _mm_unpacklo_epi16(pairs, pairs);  // w0 w0 w1 w1 w2 w2 w3 w3
+        lo = _mm_unpacklo_epi32(doubled, doubled);
+        hi = _mm_unpackhi_epi32(doubled, doubled);
     };
+    // p * (1 - w) + q * w as p * 128 + (q - p) * w: the same integers, one
+    // multiplication fewer (the difference times w fits in 16 signed bits).
     const auto lerp = [&](__m128i p, __m128i q, __m128i w) {
         return _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(weightOne, w)), _mm_mullo_epi16(q, w)), WeightBits);
+            _mm_add_epi16(_mm_slli_epi16(p, WeightBits), _mm_mullo_epi16(_mm_sub_epi16(q, p), w)), WeightBits);
     };
     // Composites four samples onto the row at px.
     const auto store = [&](__m128i s, int at) {
@@ -249,8 +253,9 @@ template <bool Checked>
         __m128i s = a;
         const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_and_si128(_mm_cmpeq_epi32(a, c), _mm_cmpeq_epi32(a, d)));
         if (_mm_movemask_epi8(same) != 0xFFFF) {
-            const __m128i wxLo = spreadWeights(wx[0], wx[1]), wxHi = spreadWeights(wx[2], wx[3]);
-            const __m128i wyLo = spreadWeights(wy[0], wy[1]), wyHi = spreadWeights(wy[2], wy[3]);
+            __m128i wxLo, wxHi, wyLo, wyHi;
+            spreadWeights(wx, wxLo, wxHi);
+            spreadWeights(wy, wyLo, wyHi);
             const __m128i lo = lerp(lerp(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wxLo),
                                     lerp(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero), wxLo), wyLo);
             const __m128i hi = lerp(lerp(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), wxHi),
