@@ -59,8 +59,6 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     const bool paper = state.range(0) != 0;
     if (paper) renderer.setPaper(render::IRect{0, 0, OutputWidth, OutputHeight}, 0xFFFFFF);
     Node& root = *host.stage().root();
-    double drawnShare = 0;
-    int drawnFrames = 0;
     auto frame = [&](bool whole) {
         cairo_t* cr = cairo_create(canvas);
         if (whole) {
@@ -71,8 +69,6 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
             renderer.render(cr, root, OutputScale);
         } else {
             std::vector<Rect> rects = renderer.changedRects(root, OutputScale, MaxRects);
-            for (const Rect& r : rects) drawnShare += r.width * r.height / (1280.0 * 720.0);
-            ++drawnFrames;
             if (!paper) {
                 for (const Rect& r : rects)
                     cairo_rectangle(cr, r.x * OutputScale, r.y * OutputScale, r.width * OutputScale,
@@ -96,6 +92,7 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     std::vector<double> ms;
     ms.reserve(1 << 16);
     const std::uint64_t rastersBefore = renderer.stats().artRasters;
+    const std::uint64_t drawnBefore = renderer.stats().drawnPixels;
     for (auto _ : state) {
         const double t0 = threadCpuMs();
         host.step();
@@ -106,7 +103,8 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["rasters_per_frame"] =
         static_cast<double>(renderer.stats().artRasters - rastersBefore) / static_cast<double>(std::max<std::size_t>(1, ms.size()));
-    state.counters["drawn_share"] = drawnShare / std::max(1, drawnFrames);
+    state.counters["drawn_share"] = static_cast<double>(renderer.stats().drawnPixels - drawnBefore) /
+                                    (double(OutputWidth) * OutputHeight * static_cast<double>(std::max<std::size_t>(1, ms.size())));
     state.counters["backdrop_copies"] = static_cast<double>(renderer.stats().backdropCopies);
     cairo_surface_destroy(canvas);
     std::filesystem::remove_all(dir);

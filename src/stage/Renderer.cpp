@@ -406,6 +406,7 @@ void Renderer::drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vecto
     const std::vector<std::uint32_t> stable = stability(frame);
     carryResidual(frame);
 
+    for (const IRect& c : clips) m_stats.drawnPixels += static_cast<std::uint64_t>(c.width()) * c.height();
     cairo_save(cr);
     cairo_identity_matrix(cr);
     if (clipped || m_hasPaper) {

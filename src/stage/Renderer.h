@@ -91,6 +91,8 @@ public:
         // The kept bottom of the picture: rectangles of it made, copies of it drawn.
         std::uint64_t backdropFills = 0;
         std::uint64_t backdropCopies = 0;
+        // Target pixels that renders drew into.
+        std::uint64_t drawnPixels = 0;
     };
     const Stats& stats() const { return m_stats; }
 

@@ -380,13 +380,12 @@ bool WindowHost::draw() {
         // The renderer draws only on its paper (the stage), and only inside
         // these rectangles.
         std::vector<Rect> paper;
-        double drawn = 0;
         for (const auto& r : area) {
             const render::IRect p = r.intersected(stageRect);
             if (p.empty()) continue;
-            drawn += double(p.width()) * p.height();
             paper.push_back(m_layout.toStageRect(p));
         }
+        const std::uint64_t drawnBefore = m_renderer->stats().drawnPixels;
         if (!paper.empty()) {
             cairo_translate(cr, stageRect.x0, stageRect.y0);
             if (repaint)
@@ -396,6 +395,7 @@ bool WindowHost::draw() {
         }
         cairo_destroy(cr);
         presented = area;
+        const double drawn = static_cast<double>(m_renderer->stats().drawnPixels - drawnBefore);
         m_drawnShare = static_cast<float>(drawn / std::max(1.0, double(stageRect.width()) * stageRect.height()));
     }
     if (m_needPresent) presented.assign(1, whole);
