@@ -85,16 +85,16 @@ void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSu
         return;
     }
     if (!targetFromSurface.invertible()) return;
-    // Scaling alone has a fast bilinear path in cairo's own compositing; turning
-    // does not. A turn too small to move a pixel (half a turn: a sine of 1e-16) is none.
+    // Filtered composites go through a compositor of our own whose every pixel
+    // depends only on its place, so that a picture drawn in pieces is the
+    // picture drawn whole (cairo's own rounds its pattern differently,
+    // depending on the part drawn, by a level here and there). A turn too small
+    // to move a pixel (half a turn: a sine of 1e-16) is none.
     Matrix m = targetFromSurface;
     const double size = std::max(std::abs(m.a), std::abs(m.d));
     const bool scalesOnly = std::abs(m.b) <= 1e-9 * size && std::abs(m.c) <= 1e-9 * size;
-    if (scalesOnly) {
-        m.b = m.c = 0;
-    } else if (compositeTransformed(cr, surface, m, alpha, blocks)) {
-        return;
-    }
+    if (scalesOnly) m.b = m.c = 0;
+    if (compositeTransformed(cr, surface, m, alpha, blocks)) return;
     if (!m.invertible()) return;
     Matrix inv = m.inverted();
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);

@@ -136,6 +136,51 @@ cairo_t* beginRaster(Raster& r, const Matrix& want, const Rect& local) {
     return cr;
 }
 
+// Cuts a raster of art down to its drawn pixels (and two clear ones round
+// them) when that saves much, and tells the art where it draws.
+void trimRaster(Raster& r, const ShapeArt& art) {
+    cairo_surface_t* s = r.surface.get();
+    if (!s || !r.fromLocal.invertible()) return;
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    if (!data) return;
+    IRect ink;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        int x0 = 0;
+        while (x0 < w && (row[x0] >> 24) == 0) ++x0;
+        if (x0 == w) continue;
+        int x1 = w;
+        while ((row[x1 - 1] >> 24) == 0) --x1;
+        ink = ink.united(IRect{x0, y, x1, y + 1});
+    }
+    if (ink.empty()) return;  // draws nothing: the art's own bounds stay
+    const IRect full{0, 0, w, h};
+    const IRect keep = ink.expanded(2).intersected(full);
+    if (static_cast<double>(keep.width()) * keep.height() < 0.85 * static_cast<double>(w) * h) {
+        if (render::SurfacePtr cut = render::makeSurface(keep.width(), keep.height())) {
+            cairo_t* cr = cairo_create(cut.get());
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, s, -keep.x0, -keep.y0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            r.surface = std::move(cut);
+            r.fromLocal = render::translation(-keep.x0, -keep.y0) * r.fromLocal;
+            ink = ink.shifted(-keep.x0, -keep.y0);
+        }
+    }
+    // A pixel more all round: the raster's pixels only approximate the art.
+    // A turned raster's box, turned back, would be larger than the art's own.
+    if (r.fromLocal.b != 0 || r.fromLocal.c != 0) return;
+    const Rect drawn = r.fromLocal.inverted().applyToRect(ink.expanded(1).toRect());
+    const Rect b = art.bounds();
+    const double x0 = std::max(drawn.x, b.x), y0 = std::max(drawn.y, b.y);
+    const double x1 = std::min(drawn.right(), b.right()), y1 = std::min(drawn.bottom(), b.bottom());
+    if (x1 > x0 && y1 > y0) art.noteInk(Rect::make(x0, y0, x1 - x0, y1 - y0));
+}
+
 std::uint64_t textKey(const TextDef& d) {
     Hasher h;
     h.add(d.text), h.add(d.font), h.add(d.size), h.add(static_cast<std::uint64_t>(d.color));
@@ -630,7 +675,8 @@ void Renderer::addOwnContent(Frame& /*frame*/, Node& node, const Matrix& m, cons
         auto* shape = dynamic_cast<Shape*>(&node);
         if (!shape) return;
         if (const auto& art = shape->art()) {
-            Rect b = art->bounds();
+            // Where it draws, once known: damage and composites stay off its empty margins.
+            Rect b = art->inkBounds() ? *art->inkBounds() : art->bounds();
             if (!b.empty()) add(ItemKind::Art, b, reinterpret_cast<std::uintptr_t>(art.get()))->art = art;
         }
         const Graphics& g = shape->graphics();
@@ -697,6 +743,7 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
             if (cairo_t* rc = beginRaster(*raster, want, item.art->bounds())) {
                 item.art->render(rc);
                 cairo_destroy(rc);
+                trimRaster(*raster, *item.art);
             }
             ++m_stats.artRasters;
             m_artPool[key] = raster;
@@ -716,10 +763,9 @@ void Renderer::compositeSlot(cairo_t* cr, render::RasterSlot& slot, const DrawIt
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
     const Matrix targetFromRaster = item.m * slot.raster->fromLocal.inverted();
-    // Turned, the raster's own pixels (not a tint's) go through its block map.
+    // Turned or stretched, the raster's own pixels (not a tint's) go through its block map.
     const render::BlockMap* blocks = nullptr;
-    if (surface == slot.raster->surface.get() && !render::translatesOnly(targetFromRaster) &&
-        (targetFromRaster.b != 0 || targetFromRaster.c != 0)) {
+    if (surface == slot.raster->surface.get() && !render::translatesOnly(targetFromRaster)) {
         if (!slot.raster->blocks) slot.raster->blocks = render::BlockMap::of(surface);
         blocks = slot.raster->blocks.get();
     }

@@ -29,6 +29,15 @@ public:
     // Whether a point in art units lies on drawn pixels (alpha above a small threshold).
     bool hitTest(Point p) const;
 
+    // Where the art draws anything, in art units, once a renderer has seen it
+    // drawn (null before): within bounds(), and never smaller than the truth.
+    // Kept by the renderer on its thread.
+    const Rect* inkBounds() const { return m_hasInk ? &m_ink : nullptr; }
+    void noteInk(const Rect& ink) const {
+        m_ink = m_hasInk ? m_ink.united(ink) : ink;
+        m_hasInk = true;
+    }
+
 private:
     ShapeArt() = default;
     void buildMask() const;
@@ -40,6 +49,8 @@ private:
     mutable std::vector<unsigned char> m_mask;
     mutable int m_maskWidth = 0, m_maskHeight = 0;
     mutable double m_maskScale = 1;
+    mutable Rect m_ink;
+    mutable bool m_hasInk = false;
 };
 
 }  // namespace stage

@@ -129,8 +129,10 @@ TEST(BackdropTest, FramesDrawnInPiecesOnPaperAreThePictureDrawnWhole) {
             ASSERT_EQ(screen.differences(truth), 0);
         }
         EXPECT_GT(renderer.stats().backdropCopies, 30u);
-        // While only the three on top change, the eight below are not composited again.
-        EXPECT_LE(steadyComposites, 7u * 3u);
+        // While only the three on top change, the eight below are not composited
+        // again, but for tiles of the kept picture first needed then (drawn
+        // every frame, they would add 7 x 8).
+        EXPECT_LE(steadyComposites, 7u * 3u + 8u);
 
         // Nothing changes: nothing is drawn, and nothing is left to settle.
         for (int i = 0; i < 4; ++i) {
@@ -237,7 +239,7 @@ TEST(TurnedCompositeTest, IsTheSamePictureDrawnInPiecesWithOrWithoutItsBlockMap)
     struct Case {
         double degrees, scale, alpha;
         bool toTheEdges;
-    } cases[] = {{10, 1, 1, false}, {45, 1.3, 1, false}, {200, 0.8, 0.6, false}, {-33, 1.1, 1, false},
+    } cases[] = {{0, 1.3, 1, false},  {10, 1, 1, false}, {45, 1.3, 1, false}, {200, 0.8, 0.6, false}, {-33, 1.1, 1, false},
                  {90, 1, 1, false},  {30, 1, 1, true},     {-75, 1.2, 0.5, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.degrees) + " degrees" + (c.toTheEdges ? ", art to the edges" : ""));
