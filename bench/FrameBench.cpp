@@ -8,7 +8,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,7 +95,15 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     ms.reserve(1 << 16);
     const std::uint64_t rastersBefore = renderer.stats().artRasters;
     const std::uint64_t drawnBefore = renderer.stats().drawnPixels;
+    // Paced: a frame every 1/60 s, as a window draws them, the machine left
+    // to others in between (which costs the caches); or back to back.
+    const bool paced = state.range(1) != 0;
+    auto next = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        if (paced) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
         const double t0 = threadCpuMs();
         host.step();
         frame(false);
@@ -109,6 +119,12 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     cairo_surface_destroy(canvas);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_AnimatedScreenFrame)->ArgName("paper")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_AnimatedScreenFrame)
+    ->ArgNames({"paper", "paced"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 }  // namespace
