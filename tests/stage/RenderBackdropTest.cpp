@@ -12,7 +12,6 @@
 #include "RenderSupport.h"
 #include "TestSupport.h"
 #include "stage/Clip.h"
-#include "stage/Fonts.h"
 #include "stage/RenderRaster.h"
 #include "stage/Renderer.h"
 #include "stage/Shape.h"
@@ -25,12 +24,7 @@ using render_support::Canvas;
 
 namespace {
 
-class FontReset : public ::testing::Environment {
-public:
-    void TearDown() override { Fonts::resetAtExit(); }
-};
-const ::testing::Environment* const fontReset = ::testing::AddGlobalTestEnvironment(new FontReset);
-
+// The suite's font caches are released at its end by the rendering tests' environment.
 constexpr int Width = 480, Height = 300;
 
 // A screen like the volume's: a backdrop, pieces that hold still (one glowing,
