@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "RenderRaster.h"
 
@@ -73,8 +76,8 @@ struct Source {
 };
 
 // The bilinear blend of four source pixels by 7-bit weights.
-[[gnu::noinline]] std::uint32_t blend(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
-                                      std::uint32_t wx, std::uint32_t wy) {
+[[gnu::noinline]] std::uint32_t blend(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01,
+                                      std::uint32_t p11, std::uint32_t wx, std::uint32_t wy) {
     const std::uint64_t top = (spread(p00) * (WeightOne - wx) + spread(p10) * wx) >> WeightBits;
     const std::uint64_t bottom = (spread(p01) * (WeightOne - wx) + spread(p11) * wx) >> WeightBits;
     return gather(((top & LaneMask) * (WeightOne - wy) + (bottom & LaneMask) * wy) >> WeightBits);
@@ -93,8 +96,10 @@ inline std::uint32_t sample(const Source& s, std::int64_t fx, std::int64_t fy) {
         p00 = s.at<true>(x, y), p10 = s.at<true>(x + 1, y);
         p01 = s.at<true>(x, y + 1), p11 = s.at<true>(x + 1, y + 1);
     } else {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(s.data + static_cast<std::ptrdiff_t>(y) * s.stride);
-        const auto* next = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(row) + s.stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(s.data + static_cast<std::ptrdiff_t>(y) * s.stride);
+        const auto* next =
+            reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(row) + s.stride);
         p00 = row[x], p10 = row[x + 1], p01 = next[x], p11 = next[x + 1];
     }
     if (((p00 ^ p10) | (p00 ^ p01) | (p00 ^ p11)) == 0) return p00;
@@ -143,8 +148,9 @@ void rowSpans(double cx, double kx, double cy, double ky, int width, int height,
 }
 
 template <bool Checked>
-[[gnu::noinline]] void compositeRun(const Source& src, std::uint32_t* row, int from, int to, int ox, std::int64_t rowX,
-                  std::int64_t rowY, std::int64_t ax, std::int64_t bx, std::uint32_t alpha255) {
+[[gnu::noinline]] void compositeRun(const Source& src, std::uint32_t* row, int from, int to, int ox,
+                                    std::int64_t rowX, std::int64_t rowY, std::int64_t ax, std::int64_t bx,
+                                    std::uint32_t alpha255) {
     std::int64_t fx = rowX + ax * (from - ox), fy = rowY + bx * (from - ox);
     if (alpha255 == 255) {
         for (int px = from; px < to; ++px, fx += ax, fy += bx) {
@@ -168,8 +174,8 @@ template <bool Checked>
 // path lane for lane (so that a pixel comes out the same whichever path
 // draws it); the few pixels left over go the scalar way.
 [[gnu::noinline]] void compositeRunWide(const Source& src, std::uint32_t* row, int from, int to, int ox,
-                                        std::int64_t rowX, std::int64_t rowY, std::int64_t ax, std::int64_t bx,
-                                        std::uint32_t alpha255) {
+                                        std::int64_t rowX, std::int64_t rowY, std::int64_t ax,
+                                        std::int64_t bx, std::uint32_t alpha255) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(0xFF);
     const __m128i half = _mm_set1_epi16(0x80);
@@ -184,7 +190,7 @@ template <bool Checked>
     // channels: pixels 0 and 1 in `lo`, 2 and 3 in `hi`.
     const auto spreadWeights = [](const int* w, __m128i& lo, __m128i& hi) {
         const __m128i four = _mm_set_epi32(w[3], w[2], w[1], w[0]);
-        const __m128i pairs = _mm_packs_epi32(four, four);       // w0 w1 w2 w3 w0 w1 w2 w3
+        const __m128i pairs = _mm_packs_epi32(four, four);         // w0 w1 w2 w3 w0 w1 w2 w3
         const __m128i doubled = _mm_unpacklo_epi16(pairs, pairs);  // w0 w0 w1 w1 w2 w2 w3 w3
         lo = _mm_unpacklo_epi32(doubled, doubled);
         hi = _mm_unpackhi_epi32(doubled, doubled);
@@ -193,12 +199,14 @@ template <bool Checked>
     // multiplication fewer (the difference times w fits in 16 signed bits).
     const auto lerp = [&](__m128i p, __m128i q, __m128i w) {
         return _mm_srli_epi16(
-            _mm_add_epi16(_mm_slli_epi16(p, WeightBits), _mm_mullo_epi16(_mm_sub_epi16(q, p), w)), WeightBits);
+            _mm_add_epi16(_mm_slli_epi16(p, WeightBits), _mm_mullo_epi16(_mm_sub_epi16(q, p), w)),
+            WeightBits);
     };
     // Composites four samples onto the row at px.
     const auto store = [&](__m128i s, int at) {
         if (alpha255 != 255)
-            s = _mm_packus_epi16(scale(_mm_unpacklo_epi8(s, zero), alpha), scale(_mm_unpackhi_epi8(s, zero), alpha));
+            s = _mm_packus_epi16(scale(_mm_unpacklo_epi8(s, zero), alpha),
+                                 scale(_mm_unpackhi_epi8(s, zero), alpha));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) return;
         auto* out = reinterpret_cast<__m128i*>(row + at);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, opaque), opaque)) == 0xFFFF) {
@@ -207,9 +215,13 @@ template <bool Checked>
         }
         const __m128i dst = _mm_loadu_si128(out);
         const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
-        const auto alphaOf = [](__m128i lanes) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF); };
-        const __m128i lo = _mm_add_epi16(sLo, scale(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, alphaOf(sLo))));
-        const __m128i hi = _mm_add_epi16(sHi, scale(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, alphaOf(sHi))));
+        const auto alphaOf = [](__m128i lanes) {
+            return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
+        };
+        const __m128i lo =
+            _mm_add_epi16(sLo, scale(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, alphaOf(sLo))));
+        const __m128i hi =
+            _mm_add_epi16(sHi, scale(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, alphaOf(sHi))));
         _mm_storeu_si128(out, _mm_packus_epi16(lo, hi));
     };
     std::int64_t fx = rowX + ax * (from - ox) - (1 << (Shift - 1));
@@ -240,8 +252,10 @@ template <bool Checked>
         int wx[4], wy[4];
         for (int k = 0; k < 4; ++k, fx += ax, fy += bx) {
             const int x = static_cast<int>(fx >> Shift), y = static_cast<int>(fy >> Shift);
-            const auto* r0 = reinterpret_cast<const std::uint32_t*>(src.data + static_cast<std::ptrdiff_t>(y) * src.stride);
-            const auto* r1 = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(r0) + src.stride);
+            const auto* r0 = reinterpret_cast<const std::uint32_t*>(
+                src.data + static_cast<std::ptrdiff_t>(y) * src.stride);
+            const auto* r1 = reinterpret_cast<const std::uint32_t*>(
+                reinterpret_cast<const unsigned char*>(r0) + src.stride);
             p00[k] = r0[x], p10[k] = r0[x + 1], p01[k] = r1[x], p11[k] = r1[x + 1];
             wx[k] = static_cast<int>(fx >> (Shift - WeightBits)) & static_cast<int>(WeightOne - 1);
             wy[k] = static_cast<int>(fy >> (Shift - WeightBits)) & static_cast<int>(WeightOne - 1);
@@ -251,7 +265,8 @@ template <bool Checked>
         const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(p01));
         const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(p11));
         __m128i s = a;
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_and_si128(_mm_cmpeq_epi32(a, c), _mm_cmpeq_epi32(a, d)));
+        const __m128i same =
+            _mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_and_si128(_mm_cmpeq_epi32(a, c), _mm_cmpeq_epi32(a, d)));
         if (_mm_movemask_epi8(same) != 0xFFFF) {
             __m128i wxLo, wxHi, wyLo, wyHi;
             spreadWeights(wx, wxLo, wxHi);
@@ -265,6 +280,138 @@ template <bool Checked>
         store(s, px);
     }
     compositeRun<false>(src, row, px, to, ox, rowX, rowY, ax, bx, alpha255);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ARTROOM_HAVE_AVX2_PATH 1
+// Eight pixels at a time where the processor has AVX2 (chosen when the program
+// runs), with the same arithmetic again; what is left of a run goes the way
+// of four.
+namespace wide8 {
+
+#define ARTROOM_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+
+ARTROOM_AVX2 __m256i scale(__m256i lanes, __m256i k) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(lanes, k), _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+ARTROOM_AVX2 __m256i lerp(__m256i p, __m256i q, __m256i w) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_slli_epi16(p, WeightBits), _mm256_mullo_epi16(_mm256_sub_epi16(q, p), w)),
+        WeightBits);
+}
+
+// Composites eight samples onto the row at `out`.
+ARTROOM_AVX2 void store(__m256i s, std::uint32_t* out, std::uint32_t alpha255) {
+    const __m256i zero = _mm256_setzero_si256();
+    if (alpha255 != 255) {
+        const __m256i alpha = _mm256_set1_epi16(static_cast<short>(alpha255));
+        s = _mm256_packus_epi16(scale(_mm256_unpacklo_epi8(s, zero), alpha),
+                                scale(_mm256_unpackhi_epi8(s, zero), alpha));
+    }
+    if (_mm256_testz_si256(s, s)) return;
+    auto* at = reinterpret_cast<__m256i*>(out);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+        _mm256_storeu_si256(at, s);
+        return;
+    }
+    const __m256i full = _mm256_set1_epi16(0xFF);
+    const __m256i dst = _mm256_loadu_si256(at);
+    const __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i aLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xFF), 0xFF);
+    const __m256i aHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xFF), 0xFF);
+    const __m256i lo =
+        _mm256_add_epi16(sLo, scale(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, aLo)));
+    const __m256i hi =
+        _mm256_add_epi16(sHi, scale(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, aHi)));
+    _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+}
+
+// Eight 7-bit weights (one per 32-bit lane) as 16-bit lanes over each pixel's
+// four channels, in the order the byte unpacking leaves the pixels in.
+ARTROOM_AVX2 void spreadWeights(__m256i w, __m256i& lo, __m256i& hi) {
+    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    lo = _mm256_unpacklo_epi32(twice, twice);
+    hi = _mm256_unpackhi_epi32(twice, twice);
+}
+
+#undef ARTROOM_AVX2
+
+[[gnu::target("avx2"), gnu::noinline]] void compositeRun(const Source& src, std::uint32_t* row, int from,
+                                                         int to, int ox, std::int64_t rowX, std::int64_t rowY,
+                                                         std::int64_t ax, std::int64_t bx,
+                                                         std::uint32_t alpha255) {
+    std::int64_t fx = rowX + ax * (from - ox) - (1 << (Shift - 1));
+    std::int64_t fy = rowY + bx * (from - ox) - (1 << (Shift - 1));
+    int px = from;
+    // In 32-bit lanes: the coordinates of an unchecked run lie inside the
+    // image, so they and their steps fit.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepX = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(ax)));
+    const __m256i stepY = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(bx)));
+    const __m256i stride = _mm256_set1_epi32(src.stride);
+    const __m256i weightMask = _mm256_set1_epi32(static_cast<int>(WeightOne - 1));
+    const auto* data = reinterpret_cast<const int*>(src.data);
+    const auto* below = reinterpret_cast<const int*>(src.data + src.stride);
+    const auto* right = reinterpret_cast<const int*>(src.data + 4);
+    const auto* belowRight = reinterpret_cast<const int*>(src.data + src.stride + 4);
+    const BlockMap* blocks = src.blocks;
+    const __m256i columns = _mm256_set1_epi32(blocks ? blocks->columns : 0);
+    const auto* kinds = blocks ? reinterpret_cast<const int*>(blocks->kinds.data()) : nullptr;
+    const __m256i mixed = _mm256_set1_epi32(BlockMap::Mixed);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    for (; px + 8 <= to; px += 8, fx += ax * 8, fy += bx * 8) {
+        const __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fx)), stepX);
+        const __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fy)), stepY);
+        const __m256i ix = _mm256_srai_epi32(vx, Shift), iy = _mm256_srai_epi32(vy, Shift);
+        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), _mm256_slli_epi32(ix, 2));
+        if (kinds) {
+            // Samples in empty blocks are transparent, in flat ones their top left pixel.
+            const __m256i block =
+                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iy, BlockMap::Shift), columns),
+                                 _mm256_srai_epi32(ix, BlockMap::Shift));
+            const __m256i kind = _mm256_and_si256(_mm256_i32gather_epi32(kinds, block, 1), byte);
+            if (_mm256_testz_si256(kind, mixed)) {
+                if (!_mm256_testz_si256(kind, kind))
+                    store(_mm256_i32gather_epi32(data, offset, 1), row + px, alpha255);
+                continue;
+            }
+        }
+        const __m256i a = _mm256_i32gather_epi32(data, offset, 1);
+        const __m256i b = _mm256_i32gather_epi32(right, offset, 1);
+        const __m256i c = _mm256_i32gather_epi32(below, offset, 1);
+        const __m256i d = _mm256_i32gather_epi32(belowRight, offset, 1);
+        __m256i s = a;
+        const __m256i same = _mm256_and_si256(
+            _mm256_cmpeq_epi32(a, b), _mm256_and_si256(_mm256_cmpeq_epi32(a, c), _mm256_cmpeq_epi32(a, d)));
+        if (_mm256_movemask_epi8(same) != -1) {
+            __m256i wxLo, wxHi, wyLo, wyHi;
+            spreadWeights(_mm256_and_si256(_mm256_srli_epi32(vx, Shift - WeightBits), weightMask), wxLo,
+                          wxHi);
+            spreadWeights(_mm256_and_si256(_mm256_srli_epi32(vy, Shift - WeightBits), weightMask), wyLo,
+                          wyHi);
+            const __m256i lo =
+                lerp(lerp(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), wxLo),
+                     lerp(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero), wxLo), wyLo);
+            const __m256i hi =
+                lerp(lerp(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), wxHi),
+                     lerp(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero), wxHi), wyHi);
+            s = _mm256_packus_epi16(lo, hi);
+        }
+        store(s, row + px, alpha255);
+    }
+    compositeRunWide(src, row, px, to, ox, rowX, rowY, ax, bx, alpha255);
+}
+
+}  // namespace wide8
+
+bool haveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
 }
 #endif
 
@@ -285,12 +432,14 @@ std::shared_ptr<const BlockMap> BlockMap::of(cairo_surface_t* image) {
     for (int y = 0; y < height && map->clearBorder; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
         const bool edgeRow = y < 2 || y >= height - 2;
-        for (int x = 0; x < width && map->clearBorder; x = edgeRow || x >= width - 2 || x < 1 ? x + 1 : width - 2)
+        for (int x = 0; x < width && map->clearBorder;
+             x = edgeRow || x >= width - 2 || x < 1 ? x + 1 : width - 2)
             map->clearBorder = row[x] == 0;
     }
     map->columns = (width + BlockSize - 1) >> Shift;
     map->rows = (height + BlockSize - 1) >> Shift;
-    map->kinds.assign(static_cast<std::size_t>(map->columns) * static_cast<std::size_t>(map->rows), Mixed);
+    map->kinds.assign(static_cast<std::size_t>(map->columns) * static_cast<std::size_t>(map->rows) + Padding,
+                      Mixed);
     for (int by = 0; by < map->rows; ++by) {
         for (int bx = 0; bx < map->columns; ++bx) {
             // The block and one pixel more each way; pixels beyond the image are transparent.
@@ -311,8 +460,8 @@ std::shared_ptr<const BlockMap> BlockMap::of(cairo_surface_t* image) {
     return map;
 }
 
-bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha,
-                          const BlockMap* blocks) {
+bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface,
+                          double alpha, const BlockMap* blocks) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -333,7 +482,8 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     cairo_surface_get_device_offset(target, &offsetX, &offsetY);
     if (offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY)) return false;
     const int ox = static_cast<int>(offsetX), oy = static_cast<int>(offsetY);
-    const IRect targetPixels{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+    const IRect targetPixels{0, 0, cairo_image_surface_get_width(target),
+                             cairo_image_surface_get_height(target)};
 
     // The clip, as whole pixels of the target.
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
@@ -348,7 +498,8 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
         if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
             r.height != std::floor(r.height))
             whole = false;
-        if (std::abs(r.x) > Limit * 4 || std::abs(r.y) > Limit * 4 || r.width > Limit * 4 || r.height > Limit * 4)
+        if (std::abs(r.x) > Limit * 4 || std::abs(r.y) > Limit * 4 || r.width > Limit * 4 ||
+            r.height > Limit * 4)
             whole = false;
         if (!whole) break;
         IRect c{static_cast<int>(r.x) + ox, static_cast<int>(r.y) + oy, static_cast<int>(r.x + r.width) + ox,
@@ -359,10 +510,13 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     cairo_rectangle_list_destroy(list);
     if (!whole) return false;
 
-    const Source src{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
-                     cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface),
-                     blocks && blocks->columns == (cairo_image_surface_get_width(surface) + BlockMap::BlockSize - 1) >> BlockMap::Shift
-                         ? blocks : nullptr};
+    const Source src{
+        cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+        cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface),
+        blocks && blocks->columns ==
+                      (cairo_image_surface_get_width(surface) + BlockMap::BlockSize - 1) >> BlockMap::Shift
+            ? blocks
+            : nullptr};
     if (!src.data) return true;
     // Where the raster may land, in target pixels.
     const IRect reach = compositeRect(surface, targetFromSurface).shifted(ox, oy);
@@ -386,6 +540,13 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     const std::int64_t ax = fixed(inv.a), bx = fixed(inv.b);
     const double kx = inv.a, ky = inv.b;
     const bool clearBorder = src.blocks && src.blocks->clearBorder;
+#if defined(ARTROOM_HAVE_AVX2_PATH)
+    // Eight at a time where byte offsets into the image and the steps of eight
+    // pixels fit in 32 bits.
+    const bool eight = haveAvx2() &&
+                       static_cast<std::int64_t>(src.stride) * (src.height + 1) < (std::int64_t{1} << 31) &&
+                       std::abs(ax) < (std::int64_t{1} << 26) && std::abs(bx) < (std::int64_t{1} << 26);
+#endif
     // Only the clip rectangles the raster reaches, cut to it.
     std::erase_if(clips, [&](IRect& clip) {
         clip = clip.intersected(reach);
@@ -412,7 +573,12 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
             // Samples that reach past the image read only its two outermost
             // pixels there; where those are clear, the samples are transparent.
             if (!clearBorder) compositeRun<true>(src, row, a, b, ox, rowX, rowY, ax, bx, alpha255);
-#if defined(__SSE2__)
+#if defined(ARTROOM_HAVE_AVX2_PATH)
+            if (eight)
+                wide8::compositeRun(src, row, b, c, ox, rowX, rowY, ax, bx, alpha255);
+            else
+                compositeRunWide(src, row, b, c, ox, rowX, rowY, ax, bx, alpha255);
+#elif defined(__SSE2__)
             compositeRunWide(src, row, b, c, ox, rowX, rowY, ax, bx, alpha255);
 #else
             compositeRun<false>(src, row, b, c, ox, rowX, rowY, ax, bx, alpha255);
@@ -421,7 +587,8 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
         }
     }
     if (!drawn.empty())
-        cairo_surface_mark_dirty_rectangle(target, drawn.x0 - ox, drawn.y0 - oy, drawn.width(), drawn.height());
+        cairo_surface_mark_dirty_rectangle(target, drawn.x0 - ox, drawn.y0 - oy, drawn.width(),
+                                           drawn.height());
     return true;
 }
 
