@@ -61,7 +61,8 @@ struct RasterSlot {
     std::shared_ptr<Raster> raster;
     Matrix last;
     bool hasLast = false;
-    std::uint32_t still = 0;  // draws in a row at the transform of the one before
+    std::uint32_t still = 0;    // frames in a row drawn at the transform of the one before
+    std::uint64_t drawnIn = 0;  // the renderer's frame that last drew it (0: none)
     std::uint64_t content = 0;
     std::shared_ptr<Raster> tintOf;  // the raster the tint was made from
     ColorTransform tintColor;
@@ -100,6 +101,7 @@ struct InkCache {
     LineStyle runStyle;
     Matrix last;
     bool hasLast = false;
+    std::uint64_t drawnIn = 0;  // the renderer's frame that last drew it (0: none)
 };
 
 // A group's pixels, with its colour transform and effects applied.
@@ -108,6 +110,7 @@ struct GroupCache {
     bool residual = false;  // drawn from rasters made for another scale or angle
     IRect window;
     SurfacePtr surface;
+    std::uint64_t drawnIn = 0;  // the renderer's frame that last drew it (0: none)
 };
 
 struct NodeCache {

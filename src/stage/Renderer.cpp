@@ -148,7 +148,8 @@ void trimRaster(Raster& r, const ShapeArt& art) {
     if (!data) return;
     IRect ink;
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         int x0 = 0;
         while (x0 < w && (row[x0] >> 24) == 0) ++x0;
         if (x0 == w) continue;
@@ -342,7 +343,9 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
     std::vector<char> alive(n, 1);
     std::vector<std::size_t> partner(n, n);
     auto pairCost = [&](std::size_t i, std::size_t j) {
-        return rects[i].intersects(rects[j]) ? -1.0 : area(rects[i].united(rects[j])) - area(rects[i]) - area(rects[j]);
+        return rects[i].intersects(rects[j])
+                   ? -1.0
+                   : area(rects[i].united(rects[j])) - area(rects[i]) - area(rects[j]);
     };
     auto findPartner = [&](std::size_t i) {
         partner[i] = n;
@@ -447,7 +450,8 @@ void Renderer::renderChanges(cairo_t* cr, Node& root, double scale) {
     drawFrame(cr, root, frame, clips, true);
 }
 
-void Renderer::drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vector<IRect>& clips, bool clipped) {
+void Renderer::drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vector<IRect>& clips,
+                         bool clipped) {
     const std::vector<std::uint32_t> stable = stability(frame);
     carryResidual(frame);
 
@@ -537,12 +541,20 @@ bool Renderer::drawOverBackdrop(cairo_t* cr, Frame& frame, const std::vector<IRe
     std::vector<IRect> missing = backdrop.missing(clips);
     if (!missing.empty() && drawIntoBackdrop(frame, 0, kept, missing, true)) backdrop.markValid(missing);
 
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, backdrop.surface(), backdrop.area().x0, backdrop.area().y0);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // Piece by piece, so that the pixels copied are still at hand when the
+    // items are drawn over them.
+    for (const IRect& piece : clips) {
+        cairo_save(cr);
+        cairo_rectangle(cr, piece.x0, piece.y0, piece.width(), piece.height());
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, backdrop.surface(), backdrop.area().x0, backdrop.area().y0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        drawItems(cr, frame, kept, frame.items.size(), {piece});
+        cairo_restore(cr);
+    }
     ++m_stats.backdropCopies;
-    drawItems(cr, frame, kept, frame.items.size(), clips);
     return true;
 }
 
@@ -729,8 +741,10 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
     if (!item.art) return;
     RasterSlot& slot = cacheOf(*item.node).art;
     Matrix want = render::linearPart(item.m);
-    if (!slot.raster || slot.raster->art != item.art ||
-        !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
+    if (drawnBefore(slot.drawnIn) && slot.raster && slot.raster->art == item.art) {
+        // Drawn again in another piece of this frame: the same pixels.
+    } else if (!slot.raster || slot.raster->art != item.art ||
+               !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
         // Shapes that show the same art at the same transform share one raster.
         std::vector<std::int64_t> key{
             static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(item.art.get())),
@@ -755,10 +769,14 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
 
 // Composites the raster a slot holds for an item whose linear transform is `want`,
 // remembering that transform for the next frame's choice of raster.
-void Renderer::compositeSlot(cairo_t* cr, render::RasterSlot& slot, const DrawItem& item, const Matrix& want) {
-    slot.still = slot.hasLast && render::sameLinear(want, slot.last) ? slot.still + 1 : 0;
-    slot.last = want;
-    slot.hasLast = true;
+void Renderer::compositeSlot(cairo_t* cr, render::RasterSlot& slot, const DrawItem& item,
+                             const Matrix& want) {
+    if (!drawnBefore(slot.drawnIn)) {
+        slot.still = slot.hasLast && render::sameLinear(want, slot.last) ? slot.still + 1 : 0;
+        slot.last = want;
+        slot.hasLast = true;
+        slot.drawnIn = thisFrame();
+    }
     if (!render::sameLinear(slot.raster->made, want)) m_residual = true;
     if (!slot.raster->surface) return;
     cairo_surface_t* surface = tinted(slot, item.color);
@@ -779,8 +797,10 @@ void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
     NodeCache& nc = cacheOf(*item.node);
     RasterSlot& slot = nc.text;
     Matrix want = render::linearPart(item.m);
-    if (!slot.raster || slot.content != nc.textHash ||
-        !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
+    if (drawnBefore(slot.drawnIn) && slot.raster && slot.content == nc.textHash) {
+        // Drawn again in another piece of this frame: the same pixels.
+    } else if (!slot.raster || slot.content != nc.textHash ||
+               !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
         auto raster = std::make_shared<Raster>();
         if (cairo_t* rc = beginRaster(*raster, want, field->format().box)) {
             fonts().drawText(rc, field->format());
@@ -807,8 +827,11 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
         return IRect::covering(view).intersected(
             IRect::covering(madeFor.applyToRect(ink.bounds)).expanded(2));
     };
-    bool rebuild = !ink.made || ink.generation != g.generation() || ink.drawn > g.segments().size() ||
-                   !keepRaster(ink.madeFor, want, ink.last, ink.hasLast);
+    // Drawn again in another piece of this frame, it keeps the tiles it drew.
+    const bool again = drawnBefore(ink.drawnIn) && ink.made && ink.generation == g.generation();
+    bool rebuild =
+        !again && (!ink.made || ink.generation != g.generation() || ink.drawn > g.segments().size() ||
+                   !keepRaster(ink.madeFor, want, ink.last, ink.hasLast));
     if (!rebuild && !ink.window.contains(neededWindow(ink.madeFor))) rebuild = true;
     if (rebuild) {
         if (ink.made) ++m_stats.inkRebuilds;
@@ -822,6 +845,7 @@ void Renderer::drawInk(cairo_t* cr, const DrawItem& item, const IRect& clip) {
     }
     ink.last = want;
     ink.hasLast = true;
+    ink.drawnIn = thisFrame();
     if (!render::sameLinear(ink.madeFor, want)) m_residual = true;
 
     const auto& segs = g.segments();
@@ -838,7 +862,10 @@ void Renderer::drawGroup(cairo_t* cr, const DrawItem& item, const IRect& /*clip*
     if (item.window.empty()) return;
     // A group drawn from rasters that were still being scaled is drawn once
     // more when it holds still, so that they settle on exact ones.
-    if (!gc.surface || gc.content != item.content || !gc.window.contains(item.window) || gc.residual) {
+    const bool again = drawnBefore(gc.drawnIn);
+    gc.drawnIn = thisFrame();
+    if (!gc.surface || gc.content != item.content || !gc.window.contains(item.window) ||
+        (gc.residual && !again)) {
         IRect win = item.bounds.intersected(item.window.expanded(GroupMargin));
         gc.surface = render::makeSurface(win.width(), win.height());
         gc.window = win;

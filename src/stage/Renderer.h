@@ -116,7 +116,8 @@ private:
     };
 
     void renderFrame(cairo_t* cr, Node& root, double scale, const std::vector<Rect>* stageClips);
-    void drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vector<render::IRect>& clips, bool clipped);
+    void drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vector<render::IRect>& clips,
+                   bool clipped);
     void build(Frame& frame, Node& root);
     void buildNode(Frame& frame, Node& node, const Matrix& parent, const render::IRect& viewport,
                    std::vector<render::DrawItem>& out, int depth);
@@ -125,7 +126,8 @@ private:
     void draw(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
     void drawArt(cairo_t* cr, const render::DrawItem& item);
     void drawText(cairo_t* cr, const render::DrawItem& item);
-    void compositeSlot(cairo_t* cr, render::RasterSlot& slot, const render::DrawItem& item, const Matrix& want);
+    void compositeSlot(cairo_t* cr, render::RasterSlot& slot, const render::DrawItem& item,
+                       const Matrix& want);
     void drawInk(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip);
     void drawGroup(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
     std::vector<render::IRect> changedSince(const Frame& frame) const;
@@ -137,8 +139,8 @@ private:
                    const std::vector<render::IRect>& clips);
     bool drawOverBackdrop(cairo_t* cr, Frame& frame, const std::vector<render::IRect>& clips,
                           const std::vector<std::uint32_t>& stable);
-    bool drawIntoBackdrop(Frame& frame, std::size_t from, std::size_t to, const std::vector<render::IRect>& rects,
-                          bool paper);
+    bool drawIntoBackdrop(Frame& frame, std::size_t from, std::size_t to,
+                          const std::vector<render::IRect>& rects, bool paper);
 
     Trace* m_trace;
     std::shared_ptr<Fonts> m_fonts;
@@ -146,6 +148,10 @@ private:
     // Art rasters shared by shapes that show the same art at the same scale and angle.
     std::map<std::vector<std::int64_t>, std::weak_ptr<render::Raster>> m_artPool;
     std::uint64_t m_frames = 0;
+    // This frame's number for the caches (from 1), and whether a cache was
+    // drawn already in it (in another piece).
+    std::uint64_t thisFrame() const { return m_frames + 1; }
+    bool drawnBefore(std::uint64_t drawnIn) const { return drawnIn == thisFrame(); }
     // Set while drawing when a raster was shown at a scale or angle it was not made for.
     bool m_residual = false;
     bool m_settling = false;
