@@ -107,8 +107,9 @@ inline std::uint32_t sample(const Source& s, std::int64_t fx, std::int64_t fy) {
                  static_cast<std::uint32_t>(fy >> (Shift - WeightBits)) & (WeightOne - 1));
 }
 
-// The pixels px (as a half-open range) for which a <= c + k * px < b, from real arithmetic.
-void solve(double c, double k, double a, double b, double& from, double& to) {
+// The pixels px (as a half-open range) for which a <= c + k * px < b, from
+// real arithmetic; `rk` is 1 / k (the margins of the spans cover its rounding).
+void solve(double c, double k, double rk, double a, double b, double& from, double& to) {
     if (std::abs(k) < 1e-12) {
         if (c >= a && c < b) {
             from = -Limit * 2, to = Limit * 2;
@@ -117,10 +118,26 @@ void solve(double c, double k, double a, double b, double& from, double& to) {
         }
         return;
     }
-    double t1 = (a - c) / k, t2 = (b - c) / k;
+    const double t1 = (a - c) * rk, t2 = (b - c) * rk;
     from = std::min(t1, t2);
     to = std::max(t1, t2);
 }
+
+// Whole pixels of [x0, x1) from a real coordinate, rounded down or up.
+struct PixelRange {
+    int x0, x1;
+    int down(double v) const {
+        const double c = std::clamp(v, double(x0) - 1, double(x1) + 1);
+        const int t = static_cast<int>(c);
+        return t - (double(t) > c);
+    }
+    int up(double v) const {
+        const double c = std::clamp(v, double(x0) - 1, double(x1) + 1);
+        const int t = static_cast<int>(c);
+        return t + (double(t) < c);
+    }
+    int cut(int v) const { return std::clamp(v, x0, x1); }
+};
 
 struct Span {
     int from = 0, to = 0;
@@ -129,23 +146,29 @@ struct Span {
 // One row: the pixels of [x0, x1) whose samples may touch the image (outer),
 // and those whose four source pixels surely lie inside it (inner). Margins in
 // source pixels cover the rounding of the fixed-point steps.
-void rowSpans(double cx, double kx, double cy, double ky, int width, int height, int x0, int x1, Span& outer,
-              Span& inner) {
-    constexpr double Margin = 0.05;
-    double ofx, otx, ofy, oty, ifx, itx, ify, ity;
-    solve(cx, kx, -1 - Margin, width + Margin, ofx, otx);
-    solve(cy, ky, -1 - Margin, height + Margin, ofy, oty);
-    solve(cx, kx, Margin, width - 1 - Margin, ifx, itx);
-    solve(cy, ky, Margin, height - 1 - Margin, ify, ity);
-    auto clampPx = [&](double v) { return static_cast<int>(std::clamp(v, double(x0), double(x1))); };
-    outer.from = clampPx(std::floor(std::max(ofx, ofy)) - 1);
-    outer.to = clampPx(std::ceil(std::min(otx, oty)) + 1);
-    if (outer.to < outer.from) outer.to = outer.from;
-    inner.from = clampPx(std::ceil(std::max(ifx, ify)));
-    inner.to = clampPx(std::floor(std::min(itx, ity)));
-    inner.from = std::clamp(inner.from, outer.from, outer.to);
-    inner.to = std::clamp(inner.to, inner.from, outer.to);
-}
+struct RowSpans {
+    double kx, ky, rkx, rky;
+    int width, height;
+    PixelRange range;
+    RowSpans(double kx, double ky, int width, int height, int x0, int x1)
+        : kx(kx), ky(ky), rkx(1 / kx), rky(1 / ky), width(width), height(height), range{x0, x1} {}
+
+    void of(double cx, double cy, Span& outer, Span& inner) const {
+        constexpr double Margin = 0.05;
+        double ofx, otx, ofy, oty, ifx, itx, ify, ity;
+        solve(cx, kx, rkx, -1 - Margin, width + Margin, ofx, otx);
+        solve(cy, ky, rky, -1 - Margin, height + Margin, ofy, oty);
+        solve(cx, kx, rkx, Margin, width - 1 - Margin, ifx, itx);
+        solve(cy, ky, rky, Margin, height - 1 - Margin, ify, ity);
+        outer.from = range.cut(range.down(std::max(ofx, ofy)) - 1);
+        outer.to = range.cut(range.up(std::min(otx, oty)) + 1);
+        if (outer.to < outer.from) outer.to = outer.from;
+        inner.from = range.cut(range.up(std::max(ifx, ify)));
+        inner.to = range.cut(range.down(std::min(itx, ity)));
+        inner.from = std::clamp(inner.from, outer.from, outer.to);
+        inner.to = std::clamp(inner.to, inner.from, outer.to);
+    }
+};
 
 template <bool Checked>
 [[gnu::noinline]] void compositeRun(const Source& src, std::uint32_t* row, int from, int to, int ox,
@@ -554,6 +577,7 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     });
     IRect drawn;
     for (const IRect& clip : clips) drawn = drawn.united(clip);
+    const RowSpans spans(kx, ky, src.width, src.height, reach.x0, reach.x1);
     for (int py = drawn.y0; py < drawn.y1; ++py) {
         const double uy = py - oy + 0.5;
         const std::int64_t rowX = fixed(inv.c * uy + inv.a * 0.5 + inv.tx);
@@ -563,7 +587,7 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
         const double cx = (static_cast<double>(rowX) - One / 2) / One - kx * ox;
         const double cy = (static_cast<double>(rowY) - One / 2) / One - ky * ox;
         Span outer, inner;
-        rowSpans(cx, kx, cy, ky, src.width, src.height, reach.x0, reach.x1, outer, inner);
+        spans.of(cx, cy, outer, inner);
         if (outer.to <= outer.from) continue;
         for (const IRect& clip : clips) {
             if (py < clip.y0 || py >= clip.y1) continue;
