@@ -361,6 +361,33 @@ ARTROOM_AVX2 void spreadWeights(__m256i w, __m256i& lo, __m256i& hi) {
     hi = _mm256_unpackhi_epi32(twice, twice);
 }
 
+// The four source pixels of eight samples at byte offsets `offset`: each
+// sample's two pixels side by side come in one load from each of its rows.
+ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offset, __m256i& a, __m256i& b,
+                            __m256i& c, __m256i& d) {
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+    __m128d top[4], bottom[4];
+    const unsigned char* below = data + stride;
+#define ARTROOM_PAIR(rows, k)                                                  \
+    _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>((rows) + at[k])), \
+                 reinterpret_cast<const double*>((rows) + at[(k) + 1]))
+    top[0] = ARTROOM_PAIR(data, 0), top[1] = ARTROOM_PAIR(data, 2);
+    top[2] = ARTROOM_PAIR(data, 4), top[3] = ARTROOM_PAIR(data, 6);
+    bottom[0] = ARTROOM_PAIR(below, 0), bottom[1] = ARTROOM_PAIR(below, 2);
+    bottom[2] = ARTROOM_PAIR(below, 4), bottom[3] = ARTROOM_PAIR(below, 6);
+#undef ARTROOM_PAIR
+    // Samples 0, 1 and 4, 5 in one register, 2, 3 and 6, 7 in the other.
+    const __m256 t0 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(top[0]), top[2], 1));
+    const __m256 t1 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(top[1]), top[3], 1));
+    const __m256 b0 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(bottom[0]), bottom[2], 1));
+    const __m256 b1 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(bottom[1]), bottom[3], 1));
+    a = _mm256_castps_si256(_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0)));
+    b = _mm256_castps_si256(_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1)));
+    c = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
+    d = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 #undef ARTROOM_AVX2
 
 [[gnu::target("avx2"), gnu::noinline]] void compositeRun(const Source& src, std::uint32_t* row, int from,
@@ -379,9 +406,6 @@ ARTROOM_AVX2 void spreadWeights(__m256i w, __m256i& lo, __m256i& hi) {
     const __m256i stride = _mm256_set1_epi32(src.stride);
     const __m256i weightMask = _mm256_set1_epi32(static_cast<int>(WeightOne - 1));
     const auto* data = reinterpret_cast<const int*>(src.data);
-    const auto* below = reinterpret_cast<const int*>(src.data + src.stride);
-    const auto* right = reinterpret_cast<const int*>(src.data + 4);
-    const auto* belowRight = reinterpret_cast<const int*>(src.data + src.stride + 4);
     const BlockMap* blocks = src.blocks;
     const __m256i columns = _mm256_set1_epi32(blocks ? blocks->columns : 0);
     const auto* kinds = blocks ? reinterpret_cast<const int*>(blocks->kinds.data()) : nullptr;
@@ -397,17 +421,18 @@ ARTROOM_AVX2 void spreadWeights(__m256i w, __m256i& lo, __m256i& hi) {
             const __m256i block =
                 _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iy, BlockMap::Shift), columns),
                                  _mm256_srai_epi32(ix, BlockMap::Shift));
-            const __m256i kind = _mm256_and_si256(_mm256_i32gather_epi32(kinds, block, 1), byte);
-            if (_mm256_testz_si256(kind, mixed)) {
-                if (!_mm256_testz_si256(kind, kind))
-                    store(_mm256_i32gather_epi32(data, offset, 1), row + px, alpha255);
+            alignas(32) int at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), block);
+            const std::uint8_t* k8 = blocks->kinds.data();
+            const int kind =
+                k8[at[0]] | k8[at[1]] | k8[at[2]] | k8[at[3]] | k8[at[4]] | k8[at[5]] | k8[at[6]] | k8[at[7]];
+            if (!(kind & BlockMap::Mixed)) {
+                if (kind) store(_mm256_i32gather_epi32(data, offset, 1), row + px, alpha255);
                 continue;
             }
         }
-        const __m256i a = _mm256_i32gather_epi32(data, offset, 1);
-        const __m256i b = _mm256_i32gather_epi32(right, offset, 1);
-        const __m256i c = _mm256_i32gather_epi32(below, offset, 1);
-        const __m256i d = _mm256_i32gather_epi32(belowRight, offset, 1);
+        __m256i a, b, c, d;
+        loadQuads(src.data, src.stride, offset, a, b, c, d);
         __m256i s = a;
         const __m256i same = _mm256_and_si256(
             _mm256_cmpeq_epi32(a, b), _mm256_and_si256(_mm256_cmpeq_epi32(a, c), _mm256_cmpeq_epi32(a, d)));
