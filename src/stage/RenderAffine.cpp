@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -506,6 +507,49 @@ std::shared_ptr<const BlockMap> BlockMap::of(cairo_surface_t* image) {
         }
     }
     return map;
+}
+
+bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect& rect) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (!surface || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY) || std::abs(offsetX) > Limit ||
+        std::abs(offsetY) > Limit)
+        return false;
+    const int ox = static_cast<int>(offsetX), oy = static_cast<int>(offsetY);
+    // In target pixels: the rectangle, within the target and the surface.
+    const IRect within =
+        rect.shifted(ox, oy)
+            .intersected(
+                IRect{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)})
+            .intersected(IRect{x + ox, y + oy, x + ox + cairo_image_surface_get_width(surface),
+                               y + oy + cairo_image_surface_get_height(surface)});
+    if (within.empty()) return true;
+    cairo_surface_flush(target);
+    cairo_surface_flush(surface);
+    unsigned char* out = cairo_image_surface_get_data(target);
+    const unsigned char* in = cairo_image_surface_get_data(surface);
+    if (!out || !in) return true;
+    const int outStride = cairo_image_surface_get_stride(target),
+              inStride = cairo_image_surface_get_stride(surface);
+    const std::size_t bytes = static_cast<std::size_t>(within.width()) * 4;
+    for (int py = within.y0; py < within.y1; ++py)
+        std::memcpy(
+            out + static_cast<std::ptrdiff_t>(py) * outStride + static_cast<std::ptrdiff_t>(within.x0) * 4,
+            in + static_cast<std::ptrdiff_t>(py - y - oy) * inStride +
+                static_cast<std::ptrdiff_t>(within.x0 - x - ox) * 4,
+            bytes);
+    cairo_surface_mark_dirty_rectangle(target, within.x0 - ox, within.y0 - oy, within.width(),
+                                       within.height());
+    return true;
 }
 
 bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface,

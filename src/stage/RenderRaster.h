@@ -81,8 +81,13 @@ void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSu
 // The same for a composite that scales or turns, when `cr` draws into an image
 // with the identity matrix and a clip of whole pixels: bilinear, with the
 // work spent only where pixels differ. False, having drawn nothing, otherwise.
-bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface, double alpha,
-                          const BlockMap* blocks = nullptr);
+bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface,
+                          double alpha, const BlockMap* blocks = nullptr);
+// Copies the pixels of `surface`, placed with its top left at (x, y) in user
+// space, into `rect` (which lies within that place) of the image `cr` draws
+// into with the identity matrix, replacing what is there, row by row. False,
+// having copied nothing, where the target or the surface is no such image.
+bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect& rect);
 // The target pixels that such a composite may touch.
 IRect compositeRect(cairo_surface_t* surface, const Matrix& targetFromSurface);
 

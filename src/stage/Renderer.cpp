@@ -547,10 +547,12 @@ bool Renderer::drawOverBackdrop(cairo_t* cr, Frame& frame, const std::vector<IRe
         cairo_save(cr);
         cairo_rectangle(cr, piece.x0, piece.y0, piece.width(), piece.height());
         cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, backdrop.surface(), backdrop.area().x0, backdrop.area().y0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        if (!render::copyPixels(cr, backdrop.surface(), backdrop.area().x0, backdrop.area().y0, piece)) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, backdrop.surface(), backdrop.area().x0, backdrop.area().y0);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
         drawItems(cr, frame, kept, frame.items.size(), {piece});
         cairo_restore(cr);
     }

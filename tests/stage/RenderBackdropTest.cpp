@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -71,7 +72,8 @@ struct Scene {
         grower->setScaleY(grower->scaleX());
         if (f == 12) still[2]->setAlpha(0.5);  // something below changes
         if (f == 16) root->removeChild(still[3].get());
-        if (f == 20) root->addChildAt(std::make_shared<Shape>(artFrom(render_support::boxSvg(0, 0, 40, 40))), 1);
+        if (f == 20)
+            root->addChildAt(std::make_shared<Shape>(artFrom(render_support::boxSvg(0, 0, 40, 40))), 1);
         if (f == 28) mover->setVisible(false);
         if (f == 30) still[0]->setPosition(still[0]->x() + 3, still[0]->y());
     }
@@ -214,7 +216,8 @@ Matrix turnedAt(double degrees, double scale, double x, double y) {
 }
 
 // Composites through cairo with the given clip rectangles (none: unclipped).
-void drawClipped(Canvas& canvas, const std::function<void(cairo_t*)>& draw, const std::vector<render::IRect>& clips) {
+void drawClipped(Canvas& canvas, const std::function<void(cairo_t*)>& draw,
+                 const std::vector<render::IRect>& clips) {
     cairo_save(canvas.cr());
     for (const auto& c : clips) cairo_rectangle(canvas.cr(), c.x0, c.y0, c.width(), c.height());
     if (!clips.empty()) cairo_clip(canvas.cr());
@@ -233,8 +236,8 @@ TEST(TurnedCompositeTest, IsTheSamePictureDrawnInPiecesWithOrWithoutItsBlockMap)
     struct Case {
         double degrees, scale, alpha;
         bool toTheEdges;
-    } cases[] = {{0, 1.3, 1, false},  {10, 1, 1, false}, {45, 1.3, 1, false}, {200, 0.8, 0.6, false}, {-33, 1.1, 1, false},
-                 {90, 1, 1, false},  {30, 1, 1, true},     {-75, 1.2, 0.5, true}};
+    } cases[] = {{0, 1.3, 1, false},   {10, 1, 1, false}, {45, 1.3, 1, false}, {200, 0.8, 0.6, false},
+                 {-33, 1.1, 1, false}, {90, 1, 1, false}, {30, 1, 1, true},    {-75, 1.2, 0.5, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.degrees) + " degrees" + (c.toTheEdges ? ", art to the edges" : ""));
         const TurnedRaster& raster = c.toTheEdges ? box : flower;
@@ -251,9 +254,11 @@ TEST(TurnedCompositeTest, IsTheSamePictureDrawnInPiecesWithOrWithoutItsBlockMap)
             Canvas inPieces(300, 280);
             inPieces.fill(0.2, 0.9, 0.4);
             for (const auto& piece : pieces)
-                drawClipped(inPieces, [&](cairo_t* cr) {
-                    render::composite(cr, raster.image, m, c.alpha, withMap ? blocks : nullptr);
-                }, {piece});
+                drawClipped(inPieces,
+                            [&](cairo_t* cr) {
+                                render::composite(cr, raster.image, m, c.alpha, withMap ? blocks : nullptr);
+                            },
+                            {piece});
             EXPECT_EQ(inPieces.differences(whole), 0) << (withMap ? "with" : "without") << " the block map";
         }
         // Near what cairo's own bilinear filter draws.
@@ -288,7 +293,8 @@ TEST(TurnedCompositeTest, HonoursTheTargetsDeviceOffsetAndClip) {
     TurnedRaster raster;
     const Matrix m = turnedAt(30, 1, 120, 20);
     Canvas plain(320, 320);
-    drawClipped(plain, [&](cairo_t* cr) { render::composite(cr, raster.image, m, 1); }, {render::IRect{0, 0, 320, 180}});
+    drawClipped(plain, [&](cairo_t* cr) { render::composite(cr, raster.image, m, 1); },
+                {render::IRect{0, 0, 320, 180}});
 
     cairo_surface_t* offset = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 240);
     cairo_surface_set_device_offset(offset, -80, -40);  // user (80, 40) is pixel (0, 0)
@@ -307,7 +313,8 @@ TEST(TurnedCompositeTest, HonoursTheTargetsDeviceOffsetAndClip) {
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 240; ++x) {
             const std::uint32_t got = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-            const std::uint32_t want = reinterpret_cast<const std::uint32_t*>(plainData + (y + 40) * plainStride)[x + 80];
+            const std::uint32_t want =
+                reinterpret_cast<const std::uint32_t*>(plainData + (y + 40) * plainStride)[x + 80];
             if (got != want) ++differing;
         }
     cairo_surface_destroy(offset);
@@ -320,11 +327,59 @@ TEST(TurnedCompositeTest, DegenerateTransformsAndImagesDrawNothingAndDoNotCrash)
     TurnedRaster raster;
     Canvas canvas(100, 100);
     const Matrix bad[] = {Matrix{0, 0, 0, 0, 10, 10}, Matrix{1e300, 1e300, -1e300, 1e300, 0, 0},
-                          Matrix{NAN, 0.5, -0.5, 1, 0, 0}, turnedAt(30, 1e-9, 50, 50), turnedAt(30, 1, 1e9, -1e9)};
+                          Matrix{NAN, 0.5, -0.5, 1, 0, 0}, turnedAt(30, 1e-9, 50, 50),
+                          turnedAt(30, 1, 1e9, -1e9)};
     for (const Matrix& m : bad) render::composite(canvas.cr(), raster.image, m, 1);
     EXPECT_LE(canvas.count([](int, int, render_support::Rgba c) { return c.a > 0; }), 1);
     cairo_surface_t* empty = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
     render::composite(canvas.cr(), empty, turnedAt(30, 1, 50, 50), 1);
     EXPECT_EQ(render::BlockMap::of(empty), nullptr);
     cairo_surface_destroy(empty);
+}
+
+// The kept picture's pixels go in as cairo would copy them, into a target with
+// or without a device offset; what is not an image is left to cairo.
+TEST(CopyPixelsTest, CopiesWhatCairoWouldIntoTheRectangleOnly) {
+    TurnedRaster source;
+    const int w = cairo_image_surface_get_width(source.image),
+              h = cairo_image_surface_get_height(source.image);
+    const render::IRect rects[] = {
+        {30, 25, 30 + w / 2, 25 + h / 3}, {30, 25, 30 + w, 25 + h}, {50, 60, 51, 61}};
+    for (const double offset : {0.0, -20.0}) {
+        for (const render::IRect& r : rects) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", rectangle at " + std::to_string(r.x0));
+            auto target = [&](cairo_surface_t*& surface) {
+                surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+                cairo_surface_set_device_offset(surface, offset, offset);
+                cairo_t* cr = cairo_create(surface);
+                cairo_set_source_rgb(cr, 0.2, 0.9, 0.4);
+                cairo_paint(cr);
+                return cr;
+            };
+            cairo_surface_t *mine = nullptr, *theirs = nullptr;
+            cairo_t* cr = target(mine);
+            EXPECT_TRUE(render::copyPixels(cr, source.image, 30, 25, r));
+            cairo_destroy(cr);
+            cr = target(theirs);
+            cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
+            cairo_clip(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, source.image, 30, 25);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(mine);
+            cairo_surface_flush(theirs);
+            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(mine), cairo_image_surface_get_data(theirs),
+                                  static_cast<std::size_t>(cairo_image_surface_get_stride(mine)) * 200),
+                      0);
+            cairo_surface_destroy(mine);
+            cairo_surface_destroy(theirs);
+        }
+    }
+    // A recording surface is no image to copy into.
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(recording);
+    EXPECT_FALSE(render::copyPixels(cr, source.image, 0, 0, render::IRect{0, 0, 10, 10}));
+    cairo_destroy(cr);
+    cairo_surface_destroy(recording);
 }
