@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kFrequency = 44100;
 constexpr int kOutputChannels = 2;
-constexpr int kBufferSamples = 1024;  // about 23 ms between a start and its sound
+constexpr int kBufferSamples = 2048;  // about 46 ms between a start and its sound, 22 wake-ups a second
 constexpr int kInitialChannels = 32;
 constexpr int kMaxChannels = 256;
 
