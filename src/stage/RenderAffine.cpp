@@ -362,27 +362,31 @@ ARTROOM_AVX2 void spreadWeights(__m256i w, __m256i& lo, __m256i& hi) {
     hi = _mm256_unpackhi_epi32(twice, twice);
 }
 
+// Two halves as one register.
+ARTROOM_AVX2 __m256 join(__m128i lo, __m128i hi) {
+    return _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1));
+}
+
 // The four source pixels of eight samples at byte offsets `offset`: each
 // sample's two pixels side by side come in one load from each of its rows.
 ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offset, __m256i& a, __m256i& b,
                             __m256i& c, __m256i& d) {
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
-    __m128d top[4], bottom[4];
+    __m128i top[4], bottom[4];
     const unsigned char* below = data + stride;
-#define ARTROOM_PAIR(rows, k)                                                  \
-    _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>((rows) + at[k])), \
-                 reinterpret_cast<const double*>((rows) + at[(k) + 1]))
+    // Unaligned loads of eight bytes, two samples' pairs to a register.
+#define ARTROOM_PAIR(rows, k)                                                             \
+    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>((rows) + at[k])), \
+                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>((rows) + at[(k) + 1])))
     top[0] = ARTROOM_PAIR(data, 0), top[1] = ARTROOM_PAIR(data, 2);
     top[2] = ARTROOM_PAIR(data, 4), top[3] = ARTROOM_PAIR(data, 6);
     bottom[0] = ARTROOM_PAIR(below, 0), bottom[1] = ARTROOM_PAIR(below, 2);
     bottom[2] = ARTROOM_PAIR(below, 4), bottom[3] = ARTROOM_PAIR(below, 6);
 #undef ARTROOM_PAIR
     // Samples 0, 1 and 4, 5 in one register, 2, 3 and 6, 7 in the other.
-    const __m256 t0 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(top[0]), top[2], 1));
-    const __m256 t1 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(top[1]), top[3], 1));
-    const __m256 b0 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(bottom[0]), bottom[2], 1));
-    const __m256 b1 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(bottom[1]), bottom[3], 1));
+    const __m256 t0 = join(top[0], top[2]), t1 = join(top[1], top[3]);
+    const __m256 b0 = join(bottom[0], bottom[2]), b1 = join(bottom[1], bottom[3]);
     a = _mm256_castps_si256(_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0)));
     b = _mm256_castps_si256(_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1)));
     c = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
