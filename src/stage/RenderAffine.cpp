@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -462,9 +463,11 @@ ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offse
 
 }  // namespace wide8
 
+std::atomic<bool> g_eightAllowed{true};
+
 bool haveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
-    return have;
+    return have && g_eightAllowed.load(std::memory_order_relaxed);
 }
 #endif
 
@@ -511,6 +514,16 @@ std::shared_ptr<const BlockMap> BlockMap::of(cairo_surface_t* image) {
         }
     }
     return map;
+}
+
+bool allowEightAtATime(bool allowed) {
+#if defined(ARTROOM_HAVE_AVX2_PATH)
+    g_eightAllowed.store(allowed);
+    return __builtin_cpu_supports("avx2");
+#else
+    (void)allowed;
+    return false;
+#endif
 }
 
 bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect& rect) {

@@ -83,6 +83,9 @@ void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSu
 // work spent only where pixels differ. False, having drawn nothing, otherwise.
 bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface,
                           double alpha, const BlockMap* blocks = nullptr);
+// Whether turned composites may take eight pixels at a time where the
+// processor can (they may, unless a test says otherwise); true where it can.
+bool allowEightAtATime(bool allowed);
 // Copies the pixels of `surface`, placed with its top left at (x, y) in user
 // space, into `rect` (which lies within that place) of the image `cr` draws
 // into with the identity matrix, replacing what is there, row by row. False,

@@ -261,6 +261,14 @@ TEST(TurnedCompositeTest, IsTheSamePictureDrawnInPiecesWithOrWithoutItsBlockMap)
                             {piece});
             EXPECT_EQ(inPieces.differences(whole), 0) << (withMap ? "with" : "without") << " the block map";
         }
+        // Four pixels at a time, as where the processor cannot take eight.
+        Canvas narrow(300, 280);
+        narrow.fill(0.2, 0.9, 0.4);
+        render::allowEightAtATime(false);
+        drawClipped(narrow, [&](cairo_t* cr) { render::composite(cr, raster.image, m, c.alpha, blocks); },
+                    {});
+        render::allowEightAtATime(true);
+        EXPECT_EQ(narrow.differences(whole), 0) << "four at a time";
         // Near what cairo's own bilinear filter draws.
         Canvas reference(300, 280);
         reference.fill(0.2, 0.9, 0.4);
