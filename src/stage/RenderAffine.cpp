@@ -526,7 +526,10 @@ bool allowEightAtATime(bool allowed) {
 #endif
 }
 
-bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect& rect) {
+namespace {
+// Whether `cr` draws with the identity matrix into an ARGB32 image whose
+// device offset is whole pixels (`ox`, `oy`), and `surface` is such an image.
+bool pixelsOfImages(cairo_t* cr, cairo_surface_t* surface, int& ox, int& oy) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (!surface || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -536,12 +539,21 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
+    // User space is the target's pixels shifted by its device offset.
     double offsetX = 0, offsetY = 0;
     cairo_surface_get_device_offset(target, &offsetX, &offsetY);
     if (offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY) || std::abs(offsetX) > Limit ||
         std::abs(offsetY) > Limit)
         return false;
-    const int ox = static_cast<int>(offsetX), oy = static_cast<int>(offsetY);
+    ox = static_cast<int>(offsetX), oy = static_cast<int>(offsetY);
+    return true;
+}
+}  // namespace
+
+bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect& rect) {
+    int ox = 0, oy = 0;
+    if (!pixelsOfImages(cr, surface, ox, oy)) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
     // In target pixels: the rectangle, within the target and the surface.
     const IRect within =
         rect.shifted(ox, oy)
@@ -571,26 +583,15 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect
 
 bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface,
                           double alpha, const BlockMap* blocks) {
+    int ox = 0, oy = 0;
+    if (!pixelsOfImages(cr, surface, ox, oy)) return false;
     cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
-        return false;
-    cairo_matrix_t ctm;
-    cairo_get_matrix(cr, &ctm);
-    if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
     if (!targetFromSurface.invertible()) return true;
     const Matrix inv = targetFromSurface.inverted();
     if (!std::isfinite(inv.a) || !std::isfinite(inv.b) || !std::isfinite(inv.c) || !std::isfinite(inv.d) ||
         !std::isfinite(inv.tx) || !std::isfinite(inv.ty))
         return true;
 
-    // User space is the target's pixels shifted by its device offset.
-    double offsetX = 0, offsetY = 0;
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    if (offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY)) return false;
-    const int ox = static_cast<int>(offsetX), oy = static_cast<int>(offsetY);
     const IRect targetPixels{0, 0, cairo_image_surface_get_width(target),
                              cairo_image_surface_get_height(target)};
 
