@@ -887,6 +887,8 @@ void Renderer::drawGroup(cairo_t* cr, const DrawItem& item, const IRect& /*clip*
         for (const Glow& glow : item.node->effects()) render::applyGlow(gc.surface.get(), glow, scale);
         ++m_stats.groupRenders;
     }
+    // Drawn again in another piece of this frame, it is as exact as it was in the first.
+    m_residual = m_residual || gc.residual;
     if (!gc.surface) return;
     Matrix targetFromSurface = render::translation(item.m.tx + gc.window.x0, item.m.ty + gc.window.y0);
     render::composite(cr, gc.surface.get(), targetFromSurface, render::compositeAlpha(item.color));

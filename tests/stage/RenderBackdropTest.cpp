@@ -391,3 +391,40 @@ TEST(CopyPixelsTest, CopiesWhatCairoWouldIntoTheRectangleOnly) {
     cairo_destroy(cr);
     cairo_surface_destroy(recording);
 }
+
+// Drawn into rectangles that cut the things that move in two, a frame is the
+// frame drawn whole: what a node shows is decided once a frame, not once for
+// each piece that draws it (or a node that stops would settle a frame early
+// in one half).
+TEST(BackdropTest, NodesCutByThePiecesOfAFrameAreDecidedOnceAFrame) {
+    Scene shown, twin;
+    Renderer renderer, whole;
+    renderer.setPaper(render::IRect{0, 0, Width, Height}, 0xFFFFFF);
+    Canvas screen(Width, Height);
+    renderer.render(screen.cr(), *shown.root, 1);
+    {
+        Canvas first(Width, Height);
+        whole.render(first.cr(), *twin.root, 1);
+    }
+    for (int f = 1; f <= 34; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        for (Scene* s : {&shown, &twin}) {
+            // The turner turns, then holds still and settles; the grower
+            // grows and stops with it.
+            if (f < 20) s->turner->setRotation(f * 9);
+            if (f < 20) s->grower->setScaleX(1 + f * 0.02), s->grower->setScaleY(1 + f * 0.02);
+        }
+        // Every changed rectangle, cut into a left and a right half.
+        std::vector<Rect> halves;
+        for (const Rect& r : renderer.changedRects(*shown.root, 1)) {
+            halves.push_back(Rect::make(r.x, r.y, r.width / 2, r.height));
+            halves.push_back(Rect::make(r.x + r.width / 2, r.y, r.width - r.width / 2, r.height));
+        }
+        renderer.render(screen.cr(), *shown.root, 1, halves);
+        Canvas truth(Width, Height);
+        truth.fill(1, 1, 1);
+        whole.render(truth.cr(), *twin.root, 1);
+        ASSERT_EQ(screen.differences(truth), 0);
+    }
+    EXPECT_FALSE(renderer.settling());
+}
