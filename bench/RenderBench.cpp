@@ -258,10 +258,9 @@ void BM_CompositeTransformedRaster(benchmark::State& state) {
     Matrix m{k * std::cos(angle), k * std::sin(angle), -k * std::sin(angle), k * std::cos(angle), 900, 500};
     auto blocks = render::BlockMap::of(raster);
     double kinds[3] = {0, 0, 0};
-    const std::size_t count = static_cast<std::size_t>(blocks->columns) * static_cast<std::size_t>(blocks->rows);
-    for (std::size_t i = 0; i < count; ++i) kinds[blocks->kinds[i]] += 1;
-    state.counters["empty"] = kinds[0] / static_cast<double>(count);
-    state.counters["flat"] = kinds[1] / static_cast<double>(count);
+    for (auto k : blocks->kinds) kinds[k] += 1;
+    state.counters["empty"] = kinds[0] / blocks->kinds.size();
+    state.counters["flat"] = kinds[1] / blocks->kinds.size();
     for (auto _ : state) render::composite(cr, raster, m, 1.0, blocks.get());
     cairo_surface_flush(target);
     const render::IRect px = render::compositeRect(raster, m);

@@ -414,15 +414,12 @@ ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offse
     const auto* data = reinterpret_cast<const int*>(src.data);
     const BlockMap* blocks = src.blocks;
     const __m256i columns = _mm256_set1_epi32(blocks ? blocks->columns : 0);
-    const auto* kinds = blocks ? reinterpret_cast<const int*>(blocks->kinds.data()) : nullptr;
-    const __m256i mixed = _mm256_set1_epi32(BlockMap::Mixed);
-    const __m256i byte = _mm256_set1_epi32(0xFF);
     for (; px + 8 <= to; px += 8, fx += ax * 8, fy += bx * 8) {
         const __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fx)), stepX);
         const __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fy)), stepY);
         const __m256i ix = _mm256_srai_epi32(vx, Shift), iy = _mm256_srai_epi32(vy, Shift);
         const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), _mm256_slli_epi32(ix, 2));
-        if (kinds) {
+        if (blocks) {
             // Samples in empty blocks are transparent, in flat ones their top left pixel.
             const __m256i block =
                 _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iy, BlockMap::Shift), columns),
@@ -465,7 +462,7 @@ ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offse
 
 std::atomic<bool> g_eightAllowed{true};
 
-bool haveAvx2() {
+bool eightAtATime() {
     static const bool have = __builtin_cpu_supports("avx2");
     return have && g_eightAllowed.load(std::memory_order_relaxed);
 }
@@ -494,8 +491,7 @@ std::shared_ptr<const BlockMap> BlockMap::of(cairo_surface_t* image) {
     }
     map->columns = (width + BlockSize - 1) >> Shift;
     map->rows = (height + BlockSize - 1) >> Shift;
-    map->kinds.assign(static_cast<std::size_t>(map->columns) * static_cast<std::size_t>(map->rows) + Padding,
-                      Mixed);
+    map->kinds.assign(static_cast<std::size_t>(map->columns) * static_cast<std::size_t>(map->rows), Mixed);
     for (int by = 0; by < map->rows; ++by) {
         for (int bx = 0; bx < map->columns; ++bx) {
             // The block and one pixel more each way; pixels beyond the image are transparent.
@@ -653,7 +649,7 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
 #if defined(ARTROOM_HAVE_AVX2_PATH)
     // Eight at a time where byte offsets into the image and the steps of eight
     // pixels fit in 32 bits.
-    const bool eight = haveAvx2() &&
+    const bool eight = eightAtATime() &&
                        static_cast<std::int64_t>(src.stride) * (src.height + 1) < (std::int64_t{1} << 31) &&
                        std::abs(ax) < (std::int64_t{1} << 26) && std::abs(bx) < (std::int64_t{1} << 26);
 #endif

@@ -65,10 +65,8 @@ struct BlockMap {
     static constexpr int BlockSize = 1 << Shift;
     enum Kind : std::uint8_t { Empty, Flat, Mixed };
     int columns = 0, rows = 0;
-    // Per block, row by row: what the 2 x 2 samples whose top left pixel lies
-    // in it read (the block and the pixels just right of and below it); then
-    // `Padding` bytes more, so that four bytes can be read at any block.
-    static constexpr std::size_t Padding = 3;
+    // Per block: what the 2 x 2 samples whose top left pixel lies in it read
+    // (the block and the pixels just right of and below it).
     std::vector<std::uint8_t> kinds;
     // Whether the two outermost rows and columns are all transparent.
     bool clearBorder = false;
