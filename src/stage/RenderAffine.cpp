@@ -28,10 +28,12 @@ namespace stage::render {
 
 namespace {
 
-// Fixed point with 16 fraction bits; weights of 7 bits.
+// Fixed point with 16 fraction bits; weights of 6 bits (a sixty-fourth of a
+// pixel, finer than the eye can see, and small enough that a pixel times a
+// weight, and the sum of two, fits in 16 bits).
 constexpr int Shift = 16;
 constexpr double One = 1 << Shift;
-constexpr int WeightBits = 7;
+constexpr int WeightBits = 6;
 constexpr std::uint32_t WeightOne = 1u << WeightBits;
 // Coordinates beyond this (in pixels) are not composited here.
 constexpr double Limit = 1 << 14;
@@ -77,12 +79,21 @@ struct Source {
     }
 };
 
-// The bilinear blend of four source pixels by 7-bit weights.
+// The bilinear blend of four source pixels by 6-bit weights, channel by
+// channel: across each row exactly (in 64ths), down between the rows rounded
+// to 64ths, then rounded to a byte. Every path computes these integers.
 [[gnu::noinline]] std::uint32_t blend(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01,
                                       std::uint32_t p11, std::uint32_t wx, std::uint32_t wy) {
-    const std::uint64_t top = (spread(p00) * (WeightOne - wx) + spread(p10) * wx) >> WeightBits;
-    const std::uint64_t bottom = (spread(p01) * (WeightOne - wx) + spread(p11) * wx) >> WeightBits;
-    return gather(((top & LaneMask) * (WeightOne - wy) + (bottom & LaneMask) * wy) >> WeightBits);
+    const int x = static_cast<int>(wx), y = static_cast<int>(wy), one = static_cast<int>(WeightOne);
+    std::uint32_t out = 0;
+    for (int k = 0; k < 32; k += 8) {
+        const auto channel = [k](std::uint32_t p) { return static_cast<int>((p >> k) & 0xFF); };
+        const int top = channel(p00) * (one - x) + channel(p10) * x;
+        const int bottom = channel(p01) * (one - x) + channel(p11) * x;
+        const int v = top + (((bottom - top) * y + one / 2) >> WeightBits);
+        out |= static_cast<std::uint32_t>((v + one / 2) >> WeightBits) << k;
+    }
+    return out;
 }
 
 // The bilinear sample at fixed-point source coordinates of a pixel centre;
@@ -220,12 +231,20 @@ template <bool Checked>
         lo = _mm_unpacklo_epi32(doubled, doubled);
         hi = _mm_unpackhi_epi32(doubled, doubled);
     };
-    // p * (1 - w) + q * w as p * 128 + (q - p) * w: the same integers, one
-    // multiplication fewer (the difference times w fits in 16 signed bits).
-    const auto lerp = [&](__m128i p, __m128i q, __m128i w) {
-        return _mm_srli_epi16(
-            _mm_add_epi16(_mm_slli_epi16(p, WeightBits), _mm_mullo_epi16(_mm_sub_epi16(q, p), w)),
-            WeightBits);
+    // Across a row: p * (64 - w) + q * w as p * 64 + (q - p) * w, the same
+    // integers with one multiplication fewer.
+    const auto across = [&](__m128i p, __m128i q, __m128i w) {
+        return _mm_add_epi16(_mm_slli_epi16(p, WeightBits), _mm_mullo_epi16(_mm_sub_epi16(q, p), w));
+    };
+    const __m128i halfWeight = _mm_set1_epi32(static_cast<int>(WeightOne / 2));
+    // Down between rows, for one pixel's four channels (32-bit lanes): `pair`
+    // holds 64 - w and w; then to a byte.
+    const auto down = [&](__m128i topAndBottom, int w) {
+        const __m128i pair = _mm_set1_epi32(
+            static_cast<int>((WeightOne - static_cast<unsigned>(w)) | (static_cast<unsigned>(w) << 16)));
+        const __m128i v =
+            _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(topAndBottom, pair), halfWeight), WeightBits);
+        return _mm_srai_epi32(_mm_add_epi32(v, halfWeight), WeightBits);
     };
     // Composites four samples onto the row at px.
     const auto store = [&](__m128i s, int at) {
@@ -293,13 +312,16 @@ template <bool Checked>
         const __m128i same =
             _mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_and_si128(_mm_cmpeq_epi32(a, c), _mm_cmpeq_epi32(a, d)));
         if (_mm_movemask_epi8(same) != 0xFFFF) {
-            __m128i wxLo, wxHi, wyLo, wyHi;
+            __m128i wxLo, wxHi;
             spreadWeights(wx, wxLo, wxHi);
-            spreadWeights(wy, wyLo, wyHi);
-            const __m128i lo = lerp(lerp(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wxLo),
-                                    lerp(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero), wxLo), wyLo);
-            const __m128i hi = lerp(lerp(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), wxHi),
-                                    lerp(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero), wxHi), wyHi);
+            const __m128i topLo = across(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wxLo);
+            const __m128i topHi = across(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), wxHi);
+            const __m128i bottomLo = across(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero), wxLo);
+            const __m128i bottomHi = across(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero), wxHi);
+            const __m128i lo = _mm_packs_epi32(down(_mm_unpacklo_epi16(topLo, bottomLo), wy[0]),
+                                               down(_mm_unpackhi_epi16(topLo, bottomLo), wy[1]));
+            const __m128i hi = _mm_packs_epi32(down(_mm_unpacklo_epi16(topHi, bottomHi), wy[2]),
+                                               down(_mm_unpackhi_epi16(topHi, bottomHi), wy[3]));
             s = _mm_packus_epi16(lo, hi);
         }
         store(s, px);
@@ -320,12 +342,6 @@ namespace wide8 {
 ARTROOM_AVX2 __m256i scale(__m256i lanes, __m256i k) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(lanes, k), _mm256_set1_epi16(0x80));
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-}
-
-ARTROOM_AVX2 __m256i lerp(__m256i p, __m256i q, __m256i w) {
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_slli_epi16(p, WeightBits), _mm256_mullo_epi16(_mm256_sub_epi16(q, p), w)),
-        WeightBits);
 }
 
 // Composites eight samples onto the row at `out`.
@@ -355,23 +371,52 @@ ARTROOM_AVX2 void store(__m256i s, std::uint32_t* out, std::uint32_t alpha255) {
     _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
 }
 
-// Eight 7-bit weights (one per 32-bit lane) as 16-bit lanes over each pixel's
-// four channels, in the order the byte unpacking leaves the pixels in.
-ARTROOM_AVX2 void spreadWeights(__m256i w, __m256i& lo, __m256i& hi) {
-    const __m256i twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-    lo = _mm256_unpacklo_epi32(twice, twice);
-    hi = _mm256_unpackhi_epi32(twice, twice);
+// Eight 32-bit lanes, each repeated over 64 bits, in the order of the pairs
+// loadPairs() gives: samples 0, 1 | 4, 5 in `lo`, 2, 3 | 6, 7 in `hi`.
+ARTROOM_AVX2 void spreadPairs(__m256i v, __m256i& lo, __m256i& hi) {
+    lo = _mm256_unpacklo_epi32(v, v);
+    hi = _mm256_unpackhi_epi32(v, v);
+}
+
+// Eight bilinear samples from their pixel pairs (see loadPairs()) and 6-bit
+// weights: across each row by multiply-adding the pair's bytes, down between
+// the rows by a rounded high multiplication, with the integers of blend().
+ARTROOM_AVX2 __m256i blendPairs(__m256i top0, __m256i top1, __m256i bottom0, __m256i bottom1, __m256i wx,
+                                __m256i wy) {
+    // Each pixel pair's channels side by side: b b g g r r a a.
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1,
+                                                5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    // Across: bytes 64 - wx and wx, twice in 32 bits.
+    const __m256i x = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(WeightOne)), wx),
+                                      _mm256_slli_epi32(wx, 8));
+    __m256i x0, x1;
+    spreadPairs(_mm256_or_si256(x, _mm256_slli_epi32(x, 16)), x0, x1);
+    const __m256i t0 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(top0, interleave), x0);
+    const __m256i t1 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(top1, interleave), x1);
+    const __m256i b0 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom0, interleave), x0);
+    const __m256i b1 = _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom1, interleave), x1);
+    // Down: (d * wy * 512 + 2^14) >> 15 is (d * wy + 32) >> 6.
+    const __m256i y = _mm256_slli_epi32(wy, 15 - WeightBits);
+    __m256i y0, y1;
+    spreadPairs(_mm256_or_si256(y, _mm256_slli_epi32(y, 16)), y0, y1);
+    const __m256i v0 = _mm256_add_epi16(t0, _mm256_mulhrs_epi16(_mm256_sub_epi16(b0, t0), y0));
+    const __m256i v1 = _mm256_add_epi16(t1, _mm256_mulhrs_epi16(_mm256_sub_epi16(b1, t1), y1));
+    // To bytes: (v * 512 + 2^14) >> 15 is (v + 32) >> 6.
+    const __m256i toByte = _mm256_set1_epi16(1 << (15 - WeightBits));
+    return _mm256_packus_epi16(_mm256_mulhrs_epi16(v0, toByte), _mm256_mulhrs_epi16(v1, toByte));
 }
 
 // Two halves as one register.
-ARTROOM_AVX2 __m256 join(__m128i lo, __m128i hi) {
-    return _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1));
+ARTROOM_AVX2 __m256i join(__m128i lo, __m128i hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
 // The four source pixels of eight samples at byte offsets `offset`: each
-// sample's two pixels side by side come in one load from each of its rows.
-ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offset, __m256i& a, __m256i& b,
-                            __m256i& c, __m256i& d) {
+// sample's two pixels side by side (64 bits) come in one load from each of
+// its rows, samples 0, 1 | 4, 5 in `top0` and `bottom0`, 2, 3 | 6, 7 in
+// `top1` and `bottom1`.
+ARTROOM_AVX2 void loadPairs(const unsigned char* data, int stride, __m256i offset, __m256i& top0,
+                            __m256i& top1, __m256i& bottom0, __m256i& bottom1) {
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
     __m128i top[4], bottom[4];
@@ -385,13 +430,8 @@ ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offse
     bottom[0] = ARTROOM_PAIR(below, 0), bottom[1] = ARTROOM_PAIR(below, 2);
     bottom[2] = ARTROOM_PAIR(below, 4), bottom[3] = ARTROOM_PAIR(below, 6);
 #undef ARTROOM_PAIR
-    // Samples 0, 1 and 4, 5 in one register, 2, 3 and 6, 7 in the other.
-    const __m256 t0 = join(top[0], top[2]), t1 = join(top[1], top[3]);
-    const __m256 b0 = join(bottom[0], bottom[2]), b1 = join(bottom[1], bottom[3]);
-    a = _mm256_castps_si256(_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0)));
-    b = _mm256_castps_si256(_mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1)));
-    c = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
-    d = _mm256_castps_si256(_mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+    top0 = join(top[0], top[2]), top1 = join(top[1], top[3]);
+    bottom0 = join(bottom[0], bottom[2]), bottom1 = join(bottom[1], bottom[3]);
 }
 
 #undef ARTROOM_AVX2
@@ -405,7 +445,6 @@ ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offse
     int px = from;
     // In 32-bit lanes: the coordinates of an unchecked run lie inside the
     // image, so they and their steps fit.
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepX = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(ax)));
     const __m256i stepY = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(bx)));
@@ -434,24 +473,21 @@ ARTROOM_AVX2 void loadQuads(const unsigned char* data, int stride, __m256i offse
                 continue;
             }
         }
-        __m256i a, b, c, d;
-        loadQuads(src.data, src.stride, offset, a, b, c, d);
-        __m256i s = a;
+        __m256i t0, t1, b0, b1;
+        loadPairs(src.data, src.stride, offset, t0, t1, b0, b1);
+        // Where a sample's two pairs are equal and so are a pair's two pixels, it is that pixel.
         const __m256i same = _mm256_and_si256(
-            _mm256_cmpeq_epi32(a, b), _mm256_and_si256(_mm256_cmpeq_epi32(a, c), _mm256_cmpeq_epi32(a, d)));
-        if (_mm256_movemask_epi8(same) != -1) {
-            __m256i wxLo, wxHi, wyLo, wyHi;
-            spreadWeights(_mm256_and_si256(_mm256_srli_epi32(vx, Shift - WeightBits), weightMask), wxLo,
-                          wxHi);
-            spreadWeights(_mm256_and_si256(_mm256_srli_epi32(vy, Shift - WeightBits), weightMask), wyLo,
-                          wyHi);
-            const __m256i lo =
-                lerp(lerp(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), wxLo),
-                     lerp(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero), wxLo), wyLo);
-            const __m256i hi =
-                lerp(lerp(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), wxHi),
-                     lerp(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero), wxHi), wyHi);
-            s = _mm256_packus_epi16(lo, hi);
+            _mm256_and_si256(_mm256_cmpeq_epi64(t0, b0), _mm256_cmpeq_epi64(t1, b1)),
+            _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_shuffle_epi32(t0, _MM_SHUFFLE(2, 3, 0, 1))),
+                             _mm256_cmpeq_epi32(t1, _mm256_shuffle_epi32(t1, _MM_SHUFFLE(2, 3, 0, 1)))));
+        __m256i s;
+        if (_mm256_movemask_epi8(same) == -1) {
+            s = _mm256_castps_si256(
+                _mm256_shuffle_ps(_mm256_castsi256_ps(t0), _mm256_castsi256_ps(t1), _MM_SHUFFLE(2, 0, 2, 0)));
+        } else {
+            s = blendPairs(t0, t1, b0, b1,
+                           _mm256_and_si256(_mm256_srli_epi32(vx, Shift - WeightBits), weightMask),
+                           _mm256_and_si256(_mm256_srli_epi32(vy, Shift - WeightBits), weightMask));
         }
         store(s, row + px, alpha255);
     }
