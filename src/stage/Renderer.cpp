@@ -994,7 +994,10 @@ std::vector<Rect> Renderer::changedRects(Node& root, double scale, std::size_t m
     std::vector<Rect> out;
     if (!frame.base.invertible()) return out;
     Matrix toStage = frame.base.inverted();
-    for (const IRect& r : mergeRects(pieces, maxRects)) out.push_back(toStage.applyToRect(r.toRect()));
+    // Merged once into the pieces renderChanges() draws, and those into as few as asked.
+    pieces = mergeRects(std::move(pieces), DrawPieces);
+    for (const IRect& r : maxRects < pieces.size() ? mergeRects(pieces, maxRects) : pieces)
+        out.push_back(toStage.applyToRect(r.toRect()));
     if (sameFrame && m_hasPaper && root.stage()) {
         m_offer = std::make_unique<Offer>();
         m_offer->root = &root;
