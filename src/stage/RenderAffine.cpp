@@ -344,8 +344,10 @@ ARTROOM_AVX2 __m256i scale(__m256i lanes, __m256i k) {
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
-// Composites eight samples onto the row at `out`.
-ARTROOM_AVX2 void store(__m256i s, std::uint32_t* out, std::uint32_t alpha255) {
+// Composites eight samples onto the row at `out`; when `Masked`, only the
+// lanes of `keep` are read and written.
+template <bool Masked>
+ARTROOM_AVX2 void store(__m256i s, std::uint32_t* out, std::uint32_t alpha255, __m256i keep) {
     const __m256i zero = _mm256_setzero_si256();
     if (alpha255 != 255) {
         const __m256i alpha = _mm256_set1_epi16(static_cast<short>(alpha255));
@@ -356,11 +358,15 @@ ARTROOM_AVX2 void store(__m256i s, std::uint32_t* out, std::uint32_t alpha255) {
     auto* at = reinterpret_cast<__m256i*>(out);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
-        _mm256_storeu_si256(at, s);
+        if (Masked)
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, s);
+        else
+            _mm256_storeu_si256(at, s);
         return;
     }
     const __m256i full = _mm256_set1_epi16(0xFF);
-    const __m256i dst = _mm256_loadu_si256(at);
+    const __m256i dst =
+        Masked ? _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep) : _mm256_loadu_si256(at);
     const __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
     const __m256i aLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xFF), 0xFF);
     const __m256i aHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xFF), 0xFF);
@@ -368,7 +374,10 @@ ARTROOM_AVX2 void store(__m256i s, std::uint32_t* out, std::uint32_t alpha255) {
         _mm256_add_epi16(sLo, scale(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, aLo)));
     const __m256i hi =
         _mm256_add_epi16(sHi, scale(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, aHi)));
-    _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+    if (Masked)
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, _mm256_packus_epi16(lo, hi));
+    else
+        _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
 }
 
 // Eight 32-bit lanes, each repeated over 64 bits, in the order of the pairs
@@ -434,6 +443,56 @@ ARTROOM_AVX2 void loadPairs(const unsigned char* data, int stride, __m256i offse
     bottom0 = join(bottom[0], bottom[2]), bottom1 = join(bottom[1], bottom[3]);
 }
 
+// What eight samples of a run share.
+struct Eight {
+    const Source& src;
+    __m256i stride, columns;
+    std::uint32_t alpha255;
+};
+
+// Composites eight samples at fixed-point coordinates (vx, vy) onto the row at `out`.
+template <bool Masked>
+ARTROOM_AVX2 void eightSamples(const Eight& e, __m256i vx, __m256i vy, std::uint32_t* out, __m256i keep) {
+    const Source& src = e.src;
+    const __m256i ix = _mm256_srai_epi32(vx, Shift), iy = _mm256_srai_epi32(vy, Shift);
+    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(iy, e.stride), _mm256_slli_epi32(ix, 2));
+    if (const BlockMap* blocks = src.blocks) {
+        // Samples in empty blocks are transparent, in flat ones their top left pixel.
+        const __m256i block =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iy, BlockMap::Shift), e.columns),
+                             _mm256_srai_epi32(ix, BlockMap::Shift));
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), block);
+        const std::uint8_t* k8 = blocks->kinds.data();
+        const int kind =
+            k8[at[0]] | k8[at[1]] | k8[at[2]] | k8[at[3]] | k8[at[4]] | k8[at[5]] | k8[at[6]] | k8[at[7]];
+        if (!(kind & BlockMap::Mixed)) {
+            if (kind)
+                store<Masked>(_mm256_i32gather_epi32(reinterpret_cast<const int*>(src.data), offset, 1), out,
+                              e.alpha255, keep);
+            return;
+        }
+    }
+    __m256i t0, t1, b0, b1;
+    loadPairs(src.data, src.stride, offset, t0, t1, b0, b1);
+    // Where a sample's two pairs are equal and so are a pair's two pixels, it is that pixel.
+    const __m256i same = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi64(t0, b0), _mm256_cmpeq_epi64(t1, b1)),
+        _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_shuffle_epi32(t0, _MM_SHUFFLE(2, 3, 0, 1))),
+                         _mm256_cmpeq_epi32(t1, _mm256_shuffle_epi32(t1, _MM_SHUFFLE(2, 3, 0, 1)))));
+    __m256i s;
+    if (_mm256_movemask_epi8(same) == -1) {
+        s = _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castsi256_ps(t0), _mm256_castsi256_ps(t1), _MM_SHUFFLE(2, 0, 2, 0)));
+    } else {
+        const __m256i weightMask = _mm256_set1_epi32(static_cast<int>(WeightOne - 1));
+        s = blendPairs(t0, t1, b0, b1,
+                       _mm256_and_si256(_mm256_srli_epi32(vx, Shift - WeightBits), weightMask),
+                       _mm256_and_si256(_mm256_srli_epi32(vy, Shift - WeightBits), weightMask));
+    }
+    store<Masked>(s, out, e.alpha255, keep);
+}
+
 #undef ARTROOM_AVX2
 
 [[gnu::target("avx2"), gnu::noinline]] void compositeRun(const Source& src, std::uint32_t* row, int from,
@@ -448,50 +507,21 @@ ARTROOM_AVX2 void loadPairs(const unsigned char* data, int stride, __m256i offse
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepX = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(ax)));
     const __m256i stepY = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(bx)));
-    const __m256i stride = _mm256_set1_epi32(src.stride);
-    const __m256i weightMask = _mm256_set1_epi32(static_cast<int>(WeightOne - 1));
-    const auto* data = reinterpret_cast<const int*>(src.data);
     const BlockMap* blocks = src.blocks;
-    const __m256i columns = _mm256_set1_epi32(blocks ? blocks->columns : 0);
-    for (; px + 8 <= to; px += 8, fx += ax * 8, fy += bx * 8) {
-        const __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fx)), stepX);
-        const __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fy)), stepY);
-        const __m256i ix = _mm256_srai_epi32(vx, Shift), iy = _mm256_srai_epi32(vy, Shift);
-        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), _mm256_slli_epi32(ix, 2));
-        if (blocks) {
-            // Samples in empty blocks are transparent, in flat ones their top left pixel.
-            const __m256i block =
-                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iy, BlockMap::Shift), columns),
-                                 _mm256_srai_epi32(ix, BlockMap::Shift));
-            alignas(32) int at[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(at), block);
-            const std::uint8_t* k8 = blocks->kinds.data();
-            const int kind =
-                k8[at[0]] | k8[at[1]] | k8[at[2]] | k8[at[3]] | k8[at[4]] | k8[at[5]] | k8[at[6]] | k8[at[7]];
-            if (!(kind & BlockMap::Mixed)) {
-                if (kind) store(_mm256_i32gather_epi32(data, offset, 1), row + px, alpha255);
-                continue;
-            }
-        }
-        __m256i t0, t1, b0, b1;
-        loadPairs(src.data, src.stride, offset, t0, t1, b0, b1);
-        // Where a sample's two pairs are equal and so are a pair's two pixels, it is that pixel.
-        const __m256i same = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpeq_epi64(t0, b0), _mm256_cmpeq_epi64(t1, b1)),
-            _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_shuffle_epi32(t0, _MM_SHUFFLE(2, 3, 0, 1))),
-                             _mm256_cmpeq_epi32(t1, _mm256_shuffle_epi32(t1, _MM_SHUFFLE(2, 3, 0, 1)))));
-        __m256i s;
-        if (_mm256_movemask_epi8(same) == -1) {
-            s = _mm256_castps_si256(
-                _mm256_shuffle_ps(_mm256_castsi256_ps(t0), _mm256_castsi256_ps(t1), _MM_SHUFFLE(2, 0, 2, 0)));
-        } else {
-            s = blendPairs(t0, t1, b0, b1,
-                           _mm256_and_si256(_mm256_srli_epi32(vx, Shift - WeightBits), weightMask),
-                           _mm256_and_si256(_mm256_srli_epi32(vy, Shift - WeightBits), weightMask));
-        }
-        store(s, row + px, alpha255);
+    const Eight e{src, _mm256_set1_epi32(src.stride), _mm256_set1_epi32(blocks ? blocks->columns : 0),
+                  alpha255};
+    for (; px + 8 <= to; px += 8, fx += ax * 8, fy += bx * 8)
+        eightSamples<false>(e, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fx)), stepX),
+                            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fy)), stepY), row + px,
+                            lanes);
+    if (px < to) {
+        // The last few: the lanes past the run sample where the first does, and are left unwritten.
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(to - px), lanes);
+        eightSamples<true>(
+            e, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fx)), _mm256_and_si256(stepX, keep)),
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fy)), _mm256_and_si256(stepY, keep)),
+            row + px, keep);
     }
-    compositeRunWide(src, row, px, to, ox, rowX, rowY, ax, bx, alpha255);
 }
 
 }  // namespace wide8
