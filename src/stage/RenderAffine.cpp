@@ -524,6 +524,21 @@ ARTROOM_AVX2 void eightSamples(const Eight& e, __m256i vx, __m256i vy, std::uint
     }
 }
 
+// Composites `count` pixels of an image row onto a target row, as they are.
+[[gnu::target("avx2"), gnu::noinline]] void overRun(const std::uint32_t* from, std::uint32_t* to, int count,
+                                                    std::uint32_t alpha255) {
+    const __m256i all = _mm256_set1_epi32(-1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        store<false>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), to + i, alpha255, all);
+    if (i < count) {
+        const __m256i keep =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        store<true>(_mm256_maskload_epi32(reinterpret_cast<const int*>(from + i), keep), to + i, alpha255,
+                    keep);
+    }
+}
+
 }  // namespace wide8
 
 std::atomic<bool> g_eightAllowed{true};
@@ -643,27 +658,19 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect
     return true;
 }
 
-bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface,
-                          double alpha, const BlockMap* blocks) {
-    int ox = 0, oy = 0;
-    if (!pixelsOfImages(cr, surface, ox, oy)) return false;
+namespace {
+// The clip of `cr` as rectangles of whole pixels of its image target (whose
+// user space is its pixels shifted by `ox`, `oy`), within the image; false
+// where the clip is not made of whole pixels.
+bool clipPixels(cairo_t* cr, int ox, int oy, std::vector<IRect>& clips) {
     cairo_surface_t* target = cairo_get_target(cr);
-    if (!targetFromSurface.invertible()) return true;
-    const Matrix inv = targetFromSurface.inverted();
-    if (!std::isfinite(inv.a) || !std::isfinite(inv.b) || !std::isfinite(inv.c) || !std::isfinite(inv.d) ||
-        !std::isfinite(inv.tx) || !std::isfinite(inv.ty))
-        return true;
-
     const IRect targetPixels{0, 0, cairo_image_surface_get_width(target),
                              cairo_image_surface_get_height(target)};
-
-    // The clip, as whole pixels of the target.
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
     if (list->status != CAIRO_STATUS_SUCCESS) {
         cairo_rectangle_list_destroy(list);
         return false;
     }
-    std::vector<IRect> clips;
     bool whole = true;
     for (int i = 0; i < list->num_rectangles; ++i) {
         const cairo_rectangle_t& r = list->rectangles[i];
@@ -680,7 +687,68 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
         if (!c.empty()) clips.push_back(c);
     }
     cairo_rectangle_list_destroy(list);
-    if (!whole) return false;
+    return whole;
+}
+}  // namespace
+
+bool compositeShifted(cairo_t* cr, cairo_surface_t* surface, int x, int y, double alpha) {
+#if defined(ARTROOM_HAVE_AVX2_PATH)
+    if (!eightAtATime()) return false;
+    int ox = 0, oy = 0;
+    if (!pixelsOfImages(cr, surface, ox, oy)) return false;
+    if (std::abs(x) > Limit || std::abs(y) > Limit) return false;
+    const std::uint32_t alpha255 =
+        alpha >= 1 ? 255u : static_cast<std::uint32_t>(std::lround(std::max(0.0, alpha) * 255));
+    if (alpha255 == 0) return true;
+    std::vector<IRect> clips;
+    if (!clipPixels(cr, ox, oy, clips)) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    cairo_surface_flush(surface);
+    unsigned char* out = cairo_image_surface_get_data(target);
+    const unsigned char* in = cairo_image_surface_get_data(surface);
+    if (!out || !in) return true;
+    const int outStride = cairo_image_surface_get_stride(target),
+              inStride = cairo_image_surface_get_stride(surface);
+    // Where the image lands, in target pixels.
+    const IRect place{x + ox, y + oy, x + ox + cairo_image_surface_get_width(surface),
+                      y + oy + cairo_image_surface_get_height(surface)};
+    IRect drawn;
+    for (const IRect& clip : clips) {
+        const IRect r = clip.intersected(place);
+        if (r.empty()) continue;
+        drawn = drawn.united(r);
+        for (int py = r.y0; py < r.y1; ++py)
+            wide8::overRun(
+                reinterpret_cast<const std::uint32_t*>(in + static_cast<std::ptrdiff_t>(py - place.y0) *
+                                                                inStride) +
+                    (r.x0 - place.x0),
+                reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(py) * outStride) + r.x0,
+                r.width(), alpha255);
+    }
+    if (!drawn.empty())
+        cairo_surface_mark_dirty_rectangle(target, drawn.x0 - ox, drawn.y0 - oy, drawn.width(),
+                                           drawn.height());
+    return true;
+#else
+    (void)cr, (void)surface, (void)x, (void)y, (void)alpha;
+    return false;
+#endif
+}
+
+bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface,
+                          double alpha, const BlockMap* blocks) {
+    int ox = 0, oy = 0;
+    if (!pixelsOfImages(cr, surface, ox, oy)) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (!targetFromSurface.invertible()) return true;
+    const Matrix inv = targetFromSurface.inverted();
+    if (!std::isfinite(inv.a) || !std::isfinite(inv.b) || !std::isfinite(inv.c) || !std::isfinite(inv.d) ||
+        !std::isfinite(inv.tx) || !std::isfinite(inv.ty))
+        return true;
+
+    std::vector<IRect> clips;
+    if (!clipPixels(cr, ox, oy, clips)) return false;
 
     const Source src{
         cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),

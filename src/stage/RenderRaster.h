@@ -81,6 +81,10 @@ void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSu
 // work spent only where pixels differ. False, having drawn nothing, otherwise.
 bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSurface,
                           double alpha, const BlockMap* blocks = nullptr);
+// The same for a composite that only moves (by whole pixels, to `x`, `y`),
+// where the processor takes eight pixels at a time: the pixels cairo would
+// draw, without its setting up. False, having drawn nothing, otherwise.
+bool compositeShifted(cairo_t* cr, cairo_surface_t* surface, int x, int y, double alpha);
 // Whether turned composites may take eight pixels at a time where the
 // processor can (they may, unless a test says otherwise); true where it can.
 bool allowEightAtATime(bool allowed);

@@ -392,6 +392,91 @@ TEST(CopyPixelsTest, CopiesWhatCairoWouldIntoTheRectangleOnly) {
     cairo_surface_destroy(recording);
 }
 
+// A composite that only moves draws, eight pixels at a time, the very pixels
+// cairo draws: onto translucent and opaque pixels, at part alpha, clipped, cut
+// by the target's edges and through a device offset.
+TEST(ShiftedCompositeTest, DrawsThePixelsCairoDraws) {
+    const bool eight = render::allowEightAtATime(true);
+    // Every level of alpha, with colour channels no greater than it.
+    cairo_surface_t* noise = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 77, 53);
+    auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(noise));
+    const int stride = cairo_image_surface_get_stride(noise) / 4;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int y = 0; y < 53; ++y)
+        for (int x = 0; x < 77; ++x) {
+            const std::uint32_t a = (x + y) % 5 == 0 ? 0 : (x % 7 == 0 ? 255 : next() % 256);
+            const auto c = [&] { return a == 0 ? 0 : next() % (a + 1); };
+            px[y * stride + x] = a << 24 | c() << 16 | c() << 8 | c();
+        }
+    cairo_surface_mark_dirty(noise);
+    TurnedRaster flower;
+    struct Case {
+        cairo_surface_t* image;
+        int x, y;
+        double alpha;
+        std::vector<render::IRect> clips;
+    } cases[] = {{noise, 10, 12, 1, {}},
+                 {noise, -30, 150, 0.6, {}},
+                 {flower.image, 20, 5, 1, {{0, 0, 90, 200}, {120, 40, 200, 61}}},
+                 {flower.image, 150, -20, 0.25, {{140, 0, 199, 30}}},
+                 {noise, 3, 3, 1, {{40, 20, 41, 21}}}};
+    for (const double offset : {0.0, -20.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("at " + std::to_string(c.x) + ", " + std::to_string(c.y) + " alpha " +
+                         std::to_string(c.alpha) + " offset " + std::to_string(offset));
+            auto target = [&](cairo_surface_t*& surface) {
+                surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+                cairo_surface_set_device_offset(surface, offset, offset);
+                cairo_t* cr = cairo_create(surface);
+                cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, 200, 0);
+                cairo_pattern_add_color_stop_rgba(shade, 0, 0.9, 0.2, 0.1, 1);
+                cairo_pattern_add_color_stop_rgba(shade, 1, 0.1, 0.3, 0.8, 0.3);
+                cairo_set_source(cr, shade);
+                cairo_paint(cr);
+                cairo_pattern_destroy(shade);
+                for (const auto& r : c.clips) cairo_rectangle(cr, r.x0, r.y0, r.width(), r.height());
+                if (!c.clips.empty()) cairo_clip(cr);
+                return cr;
+            };
+            cairo_surface_t *mine = nullptr, *theirs = nullptr;
+            cairo_t* cr = target(mine);
+            EXPECT_EQ(render::compositeShifted(cr, c.image, c.x, c.y, c.alpha), eight);
+            if (!eight) render::composite(cr, c.image, render::translation(c.x, c.y), c.alpha);
+            cairo_destroy(cr);
+            cr = target(theirs);
+            cairo_set_source_surface(cr, c.image, c.x, c.y);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+            cairo_rectangle(cr, c.x, c.y, cairo_image_surface_get_width(c.image),
+                            cairo_image_surface_get_height(c.image));
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, c.alpha);
+            cairo_destroy(cr);
+            cairo_surface_flush(mine);
+            cairo_surface_flush(theirs);
+            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(mine), cairo_image_surface_get_data(theirs),
+                                  static_cast<std::size_t>(cairo_image_surface_get_stride(mine)) * 200),
+                      0);
+            cairo_surface_destroy(mine);
+            cairo_surface_destroy(theirs);
+        }
+    }
+    // Not an image, or where eight at a time is not allowed: left to cairo.
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(recording);
+    EXPECT_FALSE(render::compositeShifted(cr, noise, 0, 0, 1));
+    cairo_destroy(cr);
+    cairo_surface_destroy(recording);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+    cr = cairo_create(image);
+    render::allowEightAtATime(false);
+    EXPECT_FALSE(render::compositeShifted(cr, noise, 0, 0, 1));
+    render::allowEightAtATime(true);
+    cairo_destroy(cr);
+    cairo_surface_destroy(image);
+    cairo_surface_destroy(noise);
+}
+
 // Drawn into rectangles that cut the things that move in two, a frame is the
 // frame drawn whole: what a node shows is decided once a frame, not once for
 // each piece that draws it (or a node that stops would settle a frame early
