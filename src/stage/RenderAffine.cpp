@@ -120,21 +120,40 @@ inline std::uint32_t sample(const Source& s, std::int64_t fx, std::int64_t fy) {
                  static_cast<std::uint32_t>(fy >> (Shift - WeightBits)) & (WeightOne - 1));
 }
 
-// The pixels px (as a half-open range) for which a <= c + k * px < b, from
-// real arithmetic; `rk` is 1 / k (the margins of the spans cover its rounding).
-void solve(double c, double k, double rk, double a, double b, double& from, double& to) {
-    if (std::abs(k) < 1e-12) {
-        if (c >= a && c < b) {
-            from = -Limit * 2, to = Limit * 2;
-        } else {
-            from = to = 0;
+// Along one source axis, the sample coordinate of target pixel px on the
+// row whose centre is at uy is about c0 + dc * uy + k * px. For each row, the
+// pixels px (as half-open ranges) whose coordinates lie within the image and
+// its margins (outer) or surely inside it (inner), from real arithmetic
+// linear in uy: the margins cover the rounding of the fixed-point coordinates.
+struct Axis {
+    bool flat;  // k is (near) zero: a row is inside or outside as a whole
+    double c0, dc;
+    double lo[2], hi[2];    // the limits of the coordinate: outer, inner
+    double from[2], to[2];  // where k is not zero: the ranges at uy = 0...
+    double slope = 0;       // ...and their change per unit of uy
+    Axis(double c0, double dc, double k, double size, double margin)
+        : flat(std::abs(k) < 1e-12), c0(c0), dc(dc) {
+        lo[0] = -1 - margin, hi[0] = size + margin;
+        lo[1] = margin, hi[1] = size - 1 - margin;
+        if (flat) return;
+        const double rk = 1 / k;
+        slope = -dc * rk;
+        for (int i = 0; i < 2; ++i) {
+            const double t1 = (lo[i] - c0) * rk, t2 = (hi[i] - c0) * rk;
+            from[i] = std::min(t1, t2), to[i] = std::max(t1, t2);
         }
-        return;
     }
-    const double t1 = (a - c) * rk, t2 = (b - c) * rk;
-    from = std::min(t1, t2);
-    to = std::max(t1, t2);
-}
+    void of(double uy, int i, double& f, double& t) const {
+        if (flat) {
+            const double c = c0 + dc * uy;
+            const bool in = c >= lo[i] && c < hi[i];
+            f = in ? -Limit * 2 : 0, t = in ? Limit * 2 : 0;
+            return;
+        }
+        const double shift = slope * uy;
+        f = from[i] + shift, t = to[i] + shift;
+    }
+};
 
 // Whole pixels of [x0, x1) from a real coordinate, rounded down or up.
 struct PixelRange {
@@ -157,22 +176,16 @@ struct Span {
 };
 
 // One row: the pixels of [x0, x1) whose samples may touch the image (outer),
-// and those whose four source pixels surely lie inside it (inner). Margins in
-// source pixels cover the rounding of the fixed-point steps.
+// and those whose four source pixels surely lie inside it (inner).
 struct RowSpans {
-    double kx, ky, rkx, rky;
-    int width, height;
+    Axis x, y;
     PixelRange range;
-    RowSpans(double kx, double ky, int width, int height, int x0, int x1)
-        : kx(kx), ky(ky), rkx(1 / kx), rky(1 / ky), width(width), height(height), range{x0, x1} {}
-
-    void of(double cx, double cy, Span& outer, Span& inner) const {
-        constexpr double Margin = 0.05;
+    void of(double uy, Span& outer, Span& inner) const {
         double ofx, otx, ofy, oty, ifx, itx, ify, ity;
-        solve(cx, kx, rkx, -1 - Margin, width + Margin, ofx, otx);
-        solve(cy, ky, rky, -1 - Margin, height + Margin, ofy, oty);
-        solve(cx, kx, rkx, Margin, width - 1 - Margin, ifx, itx);
-        solve(cy, ky, rky, Margin, height - 1 - Margin, ify, ity);
+        x.of(uy, 0, ofx, otx);
+        y.of(uy, 0, ofy, oty);
+        x.of(uy, 1, ifx, itx);
+        y.of(uy, 1, ify, ity);
         outer.from = range.cut(range.down(std::max(ofx, ofy)) - 1);
         outer.to = range.cut(range.up(std::min(otx, oty)) + 1);
         if (outer.to < outer.from) outer.to = outer.from;
@@ -794,18 +807,20 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     });
     IRect drawn;
     for (const IRect& clip : clips) drawn = drawn.united(clip);
-    const RowSpans spans(kx, ky, src.width, src.height, reach.x0, reach.x1);
+    // Source x of target pixel px, less the half pixel the sample takes off:
+    // about inv.c * uy + inv.a * (1/2 - ox) + inv.tx - 1/2 + kx * px.
+    constexpr double Margin = 0.05;
+    const RowSpans spans{Axis(inv.a * (0.5 - ox) + inv.tx - 0.5, inv.c, kx, src.width, Margin),
+                         Axis(inv.b * (0.5 - ox) + inv.ty - 0.5, inv.d, ky, src.height, Margin),
+                         PixelRange{reach.x0, reach.x1}};
     for (int py = drawn.y0; py < drawn.y1; ++py) {
         const double uy = py - oy + 0.5;
+        Span outer, inner;
+        spans.of(uy, outer, inner);
+        if (outer.to <= outer.from) continue;
         const std::int64_t rowX = fixed(inv.c * uy + inv.a * 0.5 + inv.tx);
         const std::int64_t rowY = fixed(inv.d * uy + inv.b * 0.5 + inv.ty);
         auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(py) * outStride);
-        // Source x of pixel px, less the half pixel the sample takes off: cx + kx * px.
-        const double cx = (static_cast<double>(rowX) - One / 2) / One - kx * ox;
-        const double cy = (static_cast<double>(rowY) - One / 2) / One - ky * ox;
-        Span outer, inner;
-        spans.of(cx, cy, outer, inner);
-        if (outer.to <= outer.from) continue;
         for (const IRect& clip : clips) {
             if (py < clip.y0 || py >= clip.y1) continue;
             const auto cut = [&](int v) { return std::clamp(v, clip.x0, std::max(clip.x0, clip.x1)); };
