@@ -461,6 +461,9 @@ struct Eight {
     const Source& src;
     __m256i stride, columns;
     std::uint32_t alpha255;
+    // Steps of at most a pixel each way: the eight samples lie within a
+    // block's width of the fifth one.
+    bool near;
 };
 
 // Composites eight samples at fixed-point coordinates (vx, vy) onto the row at `out`.
@@ -474,11 +477,16 @@ ARTROOM_AVX2 void eightSamples(const Eight& e, __m256i vx, __m256i vy, std::uint
         const __m256i block =
             _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(iy, BlockMap::Shift), e.columns),
                              _mm256_srai_epi32(ix, BlockMap::Shift));
-        alignas(32) int at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), block);
-        const std::uint8_t* k8 = blocks->kinds.data();
-        const int kind =
-            k8[at[0]] | k8[at[1]] | k8[at[2]] | k8[at[3]] | k8[at[4]] | k8[at[5]] | k8[at[6]] | k8[at[7]];
+        int kind;
+        if (e.near) {
+            kind = blocks->near[static_cast<std::size_t>(_mm256_extract_epi32(block, 4))];
+        } else {
+            alignas(32) int at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), block);
+            const std::uint8_t* k8 = blocks->kinds.data();
+            kind =
+                k8[at[0]] | k8[at[1]] | k8[at[2]] | k8[at[3]] | k8[at[4]] | k8[at[5]] | k8[at[6]] | k8[at[7]];
+        }
         if (!(kind & BlockMap::Mixed)) {
             if (kind)
                 store<Masked>(_mm256_i32gather_epi32(reinterpret_cast<const int*>(src.data), offset, 1), out,
@@ -522,7 +530,7 @@ ARTROOM_AVX2 void eightSamples(const Eight& e, __m256i vx, __m256i vy, std::uint
     const __m256i stepY = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int>(bx)));
     const BlockMap* blocks = src.blocks;
     const Eight e{src, _mm256_set1_epi32(src.stride), _mm256_set1_epi32(blocks ? blocks->columns : 0),
-                  alpha255};
+                  alpha255, std::abs(ax) <= (1 << Shift) && std::abs(bx) <= (1 << Shift)};
     for (; px + 8 <= to; px += 8, fx += ax * 8, fy += bx * 8)
         eightSamples<false>(e, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fx)), stepX),
                             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(fy)), stepY), row + px,
@@ -603,6 +611,15 @@ std::shared_ptr<const BlockMap> BlockMap::of(cairo_surface_t* image) {
                     first == 0 ? Empty : Flat;
         }
     }
+    map->near.assign(map->kinds.size(), Empty);
+    for (int by = 0; by < map->rows; ++by)
+        for (int bx = 0; bx < map->columns; ++bx) {
+            std::uint8_t k = Empty;
+            for (int y = std::max(0, by - 1); y <= std::min(map->rows - 1, by + 1); ++y)
+                for (int x = std::max(0, bx - 1); x <= std::min(map->columns - 1, bx + 1); ++x)
+                    k |= map->kinds[static_cast<std::size_t>(y) * static_cast<std::size_t>(map->columns) + x];
+            map->near[static_cast<std::size_t>(by) * static_cast<std::size_t>(map->columns) + bx] = k;
+        }
     return map;
 }
 

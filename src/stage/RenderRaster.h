@@ -68,6 +68,9 @@ struct BlockMap {
     // Per block: what the 2 x 2 samples whose top left pixel lies in it read
     // (the block and the pixels just right of and below it).
     std::vector<std::uint8_t> kinds;
+    // Per block: the kinds of it and the eight blocks round it, together (a
+    // sample within a block's width of one in it reads only those).
+    std::vector<std::uint8_t> near;
     // Whether the two outermost rows and columns are all transparent.
     bool clearBorder = false;
     static std::shared_ptr<const BlockMap> of(cairo_surface_t* image);
