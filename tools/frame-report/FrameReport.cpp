@@ -37,13 +37,17 @@ using xsession::Child;
 using xsession::Display;
 
 constexpr const char* Usage =
-    "usage: artroom-frame-report [--seconds N] [--runs N] [--keep]\n"
+    "usage: artroom-frame-report [--seconds N] [--frame-seconds N] [--runs N] [--keep]\n"
     "  --seconds N  how long each steady measure lasts (default 5)\n"
+    "  --frame-seconds N\n"
+    "               how long the frames of each screen are recorded (default 15:\n"
+    "               some 900 frames, so that the 99th percentile is not the third worst)\n"
     "  --runs N     start-ups timed (default 5)\n"
     "  --keep       keep the work folder (movies, logs, frame records)\n";
 
 struct Options {
     int seconds = 5;
+    int frameSeconds = 15;
     int runs = 5;
     bool keep = false;
 };
@@ -457,7 +461,7 @@ private:
             std::string(framereport::benchMovieName(movie)) + (presenter.empty() ? "" : "-" + presenter);
         auto child = startBench(display, movie, name, presenter);
         if (!child) return;
-        std::this_thread::sleep_for(std::chrono::seconds(m_options.seconds));
+        std::this_thread::sleep_for(std::chrono::seconds(m_options.frameSeconds));
         // The first ticks draw the screen whole and settle it; what is left is the steady state.
         auto record = stopBench(*child, name, 5);
         if (!record || record->cpuMs.empty()) return;
@@ -472,8 +476,8 @@ private:
                            ? std::string()
                            : " (a median " + fixed(100 * percentile(record->drawnShare, 0.5), 0) +
                                  " % of the stage each)") +
-                      "; first frame shown " +
-                      fixed(record->firstPresentMs, 0) + " ms after the window host opened");
+                      "; first frame shown " + fixed(record->firstPresentMs, 0) +
+                      " ms after the window host opened");
     }
 
     Options m_options;
@@ -487,13 +491,15 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--seconds" || arg == "--runs") && i + 1 < argc) {
+        if ((arg == "--seconds" || arg == "--frame-seconds" || arg == "--runs") && i + 1 < argc) {
             const int v = std::atoi(argv[++i]);
             if (v <= 0 || v > 600) {
                 std::cerr << Usage;
                 return 2;
             }
-            (arg == "--seconds" ? options.seconds : options.runs) = v;
+            (arg == "--seconds" ? options.seconds
+             : arg == "--runs"  ? options.runs
+                                : options.frameSeconds) = v;
         } else if (arg == "--keep") {
             options.keep = true;
         } else {
