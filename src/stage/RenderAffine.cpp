@@ -824,6 +824,21 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     });
     IRect drawn;
     for (const IRect& clip : clips) drawn = drawn.united(clip);
+    if (!drawn.empty()) {
+        // The source pixels the drawn part reads, asked for ahead in one sweep:
+        // read along turned rows, they would otherwise come one miss at a time.
+        const Rect back = inv.applyToRect(drawn.shifted(-ox, -oy).toRect());
+        const int y0 = std::clamp(static_cast<int>(std::floor(back.y)) - 1, 0, src.height);
+        const int y1 = std::clamp(static_cast<int>(std::ceil(back.bottom())) + 2, 0, src.height);
+        const int x0 = std::clamp(static_cast<int>(std::floor(back.x)) - 1, 0, src.width);
+        const int x1 = std::clamp(static_cast<int>(std::ceil(back.right())) + 2, 0, src.width);
+        if (x1 > x0)
+            for (int y = y0; y < y1; ++y) {
+                const unsigned char* line = src.data + static_cast<std::ptrdiff_t>(y) * src.stride;
+                for (int x = x0 * 4; x < x1 * 4; x += 64) __builtin_prefetch(line + x, 0, 3);
+                __builtin_prefetch(line + x1 * 4 - 1, 0, 3);
+            }
+    }
     // Source x of target pixel px, less the half pixel the sample takes off:
     // about inv.c * uy + inv.a * (1/2 - ox) + inv.tx - 1/2 + kx * px.
     constexpr double Margin = 0.05;
