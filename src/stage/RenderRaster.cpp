@@ -70,6 +70,9 @@ void composite(cairo_t* cr, cairo_surface_t* surface, const Matrix& targetFromSu
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     if (translatesOnly(targetFromSurface)) {
         int dx = snap(targetFromSurface.tx), dy = snap(targetFromSurface.ty);
+        // So far off that no target reaches it (and past what cairo's coordinates hold).
+        constexpr int Far = 1 << 22;
+        if (std::abs(dx) > Far || std::abs(dy) > Far) return;
         if (compositeShifted(cr, surface, dx, dy, alpha)) return;
         cairo_set_source_surface(cr, surface, dx, dy);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);

@@ -99,7 +99,12 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect
 // The target pixels that such a composite may touch.
 IRect compositeRect(cairo_surface_t* surface, const Matrix& targetFromSurface);
 
-// Rounds a translation as composite() does for pure moves.
-inline int snap(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+// Rounds a translation as composite() does for pure moves; one too large for
+// any target (or not a number) lands far off every target.
+inline int snap(double v) {
+    constexpr double Far = 1 << 30;
+    if (!(v > -Far && v < Far)) return v > 0 ? static_cast<int>(Far) : -static_cast<int>(Far);
+    return static_cast<int>(std::floor(v + 0.5));
+}
 
 }  // namespace stage::render

@@ -334,9 +334,10 @@ TEST(TurnedCompositeTest, HonoursTheTargetsDeviceOffsetAndClip) {
 TEST(TurnedCompositeTest, DegenerateTransformsAndImagesDrawNothingAndDoNotCrash) {
     TurnedRaster raster;
     Canvas canvas(100, 100);
-    const Matrix bad[] = {Matrix{0, 0, 0, 0, 10, 10}, Matrix{1e300, 1e300, -1e300, 1e300, 0, 0},
+    const Matrix bad[] = {Matrix{0, 0, 0, 0, 10, 10},      Matrix{1e300, 1e300, -1e300, 1e300, 0, 0},
                           Matrix{NAN, 0.5, -0.5, 1, 0, 0}, turnedAt(30, 1e-9, 50, 50),
-                          turnedAt(30, 1, 1e9, -1e9)};
+                          turnedAt(30, 1, 1e9, -1e9),      Matrix{1, 0, 0, 1, 1e12, 5},
+                          Matrix{1, 0, 0, 1, NAN, 5},      Matrix{1, 0, 0, 1, 20, -INFINITY}};
     for (const Matrix& m : bad) render::composite(canvas.cr(), raster.image, m, 1);
     EXPECT_LE(canvas.count([](int, int, render_support::Rgba c) { return c.a > 0; }), 1);
     cairo_surface_t* empty = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
