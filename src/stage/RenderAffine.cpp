@@ -194,6 +194,14 @@ struct RowSpans {
         inner.from = std::clamp(inner.from, outer.from, outer.to);
         inner.to = std::clamp(inner.to, inner.from, outer.to);
     }
+    // The inner span alone (all that is drawn of an image with a clear border).
+    void innerOf(double uy, Span& inner) const {
+        double ifx, itx, ify, ity;
+        x.of(uy, 1, ifx, itx);
+        y.of(uy, 1, ify, ity);
+        inner.from = range.cut(range.up(std::max(ifx, ify)));
+        inner.to = std::max(inner.from, range.cut(range.down(std::min(itx, ity))));
+    }
 };
 
 template <bool Checked>
@@ -848,7 +856,12 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     for (int py = drawn.y0; py < drawn.y1; ++py) {
         const double uy = py - oy + 0.5;
         Span outer, inner;
-        spans.of(uy, outer, inner);
+        if (clearBorder) {
+            spans.innerOf(uy, inner);
+            outer = inner;
+        } else {
+            spans.of(uy, outer, inner);
+        }
         if (outer.to <= outer.from) continue;
         const std::int64_t rowX = fixed(inv.c * uy + inv.a * 0.5 + inv.tx);
         const std::int64_t rowY = fixed(inv.d * uy + inv.b * 0.5 + inv.ty);
