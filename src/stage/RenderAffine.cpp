@@ -663,6 +663,28 @@ bool pixelsOfImages(cairo_t* cr, cairo_surface_t* surface, int& ox, int& oy) {
     ox = static_cast<int>(offsetX), oy = static_cast<int>(offsetY);
     return true;
 }
+
+// The pixels of an image target to write and of an image to read, flushed;
+// false where either has none.
+struct ImagePixels {
+    unsigned char* out = nullptr;
+    const unsigned char* in = nullptr;
+    int outStride = 0, inStride = 0;
+    ImagePixels(cairo_surface_t* target, cairo_surface_t* surface) {
+        cairo_surface_flush(target);
+        cairo_surface_flush(surface);
+        out = cairo_image_surface_get_data(target);
+        in = cairo_image_surface_get_data(surface);
+        outStride = cairo_image_surface_get_stride(target);
+        inStride = cairo_image_surface_get_stride(surface);
+    }
+    explicit operator bool() const { return out && in; }
+};
+
+// A composite's alpha as a byte.
+std::uint32_t alphaByte(double alpha) {
+    return alpha >= 1 ? 255u : static_cast<std::uint32_t>(std::lround(std::max(0.0, alpha) * 255));
+}
 }  // namespace
 
 bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect& rect) {
@@ -677,20 +699,15 @@ bool copyPixels(cairo_t* cr, cairo_surface_t* surface, int x, int y, const IRect
             .intersected(IRect{x + ox, y + oy, x + ox + cairo_image_surface_get_width(surface),
                                y + oy + cairo_image_surface_get_height(surface)});
     if (within.empty()) return true;
-    cairo_surface_flush(target);
-    cairo_surface_flush(surface);
-    unsigned char* out = cairo_image_surface_get_data(target);
-    const unsigned char* in = cairo_image_surface_get_data(surface);
-    if (!out || !in) return true;
-    const int outStride = cairo_image_surface_get_stride(target),
-              inStride = cairo_image_surface_get_stride(surface);
+    const ImagePixels px(target, surface);
+    if (!px) return true;
     const std::size_t bytes = static_cast<std::size_t>(within.width()) * 4;
     for (int py = within.y0; py < within.y1; ++py)
-        std::memcpy(
-            out + static_cast<std::ptrdiff_t>(py) * outStride + static_cast<std::ptrdiff_t>(within.x0) * 4,
-            in + static_cast<std::ptrdiff_t>(py - y - oy) * inStride +
-                static_cast<std::ptrdiff_t>(within.x0 - x - ox) * 4,
-            bytes);
+        std::memcpy(px.out + static_cast<std::ptrdiff_t>(py) * px.outStride +
+                        static_cast<std::ptrdiff_t>(within.x0) * 4,
+                    px.in + static_cast<std::ptrdiff_t>(py - y - oy) * px.inStride +
+                        static_cast<std::ptrdiff_t>(within.x0 - x - ox) * 4,
+                    bytes);
     cairo_surface_mark_dirty_rectangle(target, within.x0 - ox, within.y0 - oy, within.width(),
                                        within.height());
     return true;
@@ -735,19 +752,13 @@ bool compositeShifted(cairo_t* cr, cairo_surface_t* surface, int x, int y, doubl
     int ox = 0, oy = 0;
     if (!pixelsOfImages(cr, surface, ox, oy)) return false;
     if (std::abs(x) > Limit || std::abs(y) > Limit) return false;
-    const std::uint32_t alpha255 =
-        alpha >= 1 ? 255u : static_cast<std::uint32_t>(std::lround(std::max(0.0, alpha) * 255));
+    const std::uint32_t alpha255 = alphaByte(alpha);
     if (alpha255 == 0) return true;
     std::vector<IRect> clips;
     if (!clipPixels(cr, ox, oy, clips)) return false;
     cairo_surface_t* target = cairo_get_target(cr);
-    cairo_surface_flush(target);
-    cairo_surface_flush(surface);
-    unsigned char* out = cairo_image_surface_get_data(target);
-    const unsigned char* in = cairo_image_surface_get_data(surface);
-    if (!out || !in) return true;
-    const int outStride = cairo_image_surface_get_stride(target),
-              inStride = cairo_image_surface_get_stride(surface);
+    const ImagePixels px(target, surface);
+    if (!px) return true;
     // Where the image lands, in target pixels.
     const IRect place{x + ox, y + oy, x + ox + cairo_image_surface_get_width(surface),
                       y + oy + cairo_image_surface_get_height(surface)};
@@ -758,10 +769,11 @@ bool compositeShifted(cairo_t* cr, cairo_surface_t* surface, int x, int y, doubl
         drawn = drawn.united(r);
         for (int py = r.y0; py < r.y1; ++py)
             wide8::overRun(
-                reinterpret_cast<const std::uint32_t*>(in + static_cast<std::ptrdiff_t>(py - place.y0) *
-                                                                inStride) +
+                reinterpret_cast<const std::uint32_t*>(px.in + static_cast<std::ptrdiff_t>(py - place.y0) *
+                                                                   px.inStride) +
                     (r.x0 - place.x0),
-                reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(py) * outStride) + r.x0,
+                reinterpret_cast<std::uint32_t*>(px.out + static_cast<std::ptrdiff_t>(py) * px.outStride) +
+                    r.x0,
                 r.width(), alpha255);
     }
     if (!drawn.empty())
@@ -799,8 +811,7 @@ bool compositeTransformed(cairo_t* cr, cairo_surface_t* surface, const Matrix& t
     // Where the raster may land, in target pixels.
     const IRect reach = compositeRect(surface, targetFromSurface).shifted(ox, oy);
     if (reach.x0 < -Limit || reach.y0 < -Limit || reach.x1 > Limit || reach.y1 > Limit) return false;
-    const std::uint32_t alpha255 =
-        alpha >= 1 ? 255u : static_cast<std::uint32_t>(std::lround(std::max(0.0, alpha) * 255));
+    const std::uint32_t alpha255 = alphaByte(alpha);
     if (alpha255 == 0) return true;
 
     cairo_surface_flush(target);

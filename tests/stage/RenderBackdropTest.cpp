@@ -215,6 +215,20 @@ Matrix turnedAt(double degrees, double scale, double x, double y) {
     return Matrix{scale * std::cos(a), scale * std::sin(a), -scale * std::sin(a), scale * std::cos(a), x, y};
 }
 
+// Whether two images of one size hold the same bytes; both are destroyed.
+bool sameBytesThenFree(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const bool same = cairo_image_surface_get_stride(a) == cairo_image_surface_get_stride(b) &&
+                      cairo_image_surface_get_height(a) == cairo_image_surface_get_height(b) &&
+                      std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                                  static_cast<std::size_t>(cairo_image_surface_get_stride(a)) *
+                                      static_cast<std::size_t>(cairo_image_surface_get_height(a))) == 0;
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+    return same;
+}
+
 // Composites through cairo with the given clip rectangles (none: unclipped).
 void drawClipped(Canvas& canvas, const std::function<void(cairo_t*)>& draw,
                  const std::vector<render::IRect>& clips) {
@@ -376,13 +390,7 @@ TEST(CopyPixelsTest, CopiesWhatCairoWouldIntoTheRectangleOnly) {
             cairo_set_source_surface(cr, source.image, 30, 25);
             cairo_paint(cr);
             cairo_destroy(cr);
-            cairo_surface_flush(mine);
-            cairo_surface_flush(theirs);
-            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(mine), cairo_image_surface_get_data(theirs),
-                                  static_cast<std::size_t>(cairo_image_surface_get_stride(mine)) * 200),
-                      0);
-            cairo_surface_destroy(mine);
-            cairo_surface_destroy(theirs);
+            EXPECT_TRUE(sameBytesThenFree(mine, theirs));
         }
     }
     // A recording surface is no image to copy into.
@@ -453,13 +461,7 @@ TEST(ShiftedCompositeTest, DrawsThePixelsCairoDraws) {
             cairo_clip(cr);
             cairo_paint_with_alpha(cr, c.alpha);
             cairo_destroy(cr);
-            cairo_surface_flush(mine);
-            cairo_surface_flush(theirs);
-            EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(mine), cairo_image_surface_get_data(theirs),
-                                  static_cast<std::size_t>(cairo_image_surface_get_stride(mine)) * 200),
-                      0);
-            cairo_surface_destroy(mine);
-            cairo_surface_destroy(theirs);
+            EXPECT_TRUE(sameBytesThenFree(mine, theirs));
         }
     }
     // Not an image, or where eight at a time is not allowed: left to cairo.
