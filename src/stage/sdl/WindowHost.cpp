@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -80,6 +81,10 @@ bool WindowHost::open(std::string& error) {
     // pointer of them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Nothing here reads typed text, yet SDL opens an X input method, which
+    // parses the locale's table of compose sequences (thousands of lines, a
+    // tenth of the start-up). An empty table, unless the user named one.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = "no display can be opened (" + sdlError() + ")";
         return false;
@@ -374,8 +379,13 @@ bool WindowHost::draw() {
     if (!area.empty()) {
         cairo_t* cr = cairo_create(m_presenter->canvas());
         if (repaint) {
+            // Black bars round the stage; the renderer paints the stage itself.
+            cairo_rectangle(cr, whole.x0, whole.y0, whole.width(), whole.height());
+            cairo_rectangle(cr, stageRect.x0, stageRect.y0, stageRect.width(), stageRect.height());
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
             cairo_set_source_rgb(cr, 0, 0, 0);
-            cairo_paint(cr);
+            cairo_fill(cr);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         }
         // The renderer draws only on its paper (the stage), and only inside
         // these rectangles.
