@@ -3,8 +3,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "Fonts.h"
@@ -181,6 +184,29 @@ void trimRaster(Raster& r, const ShapeArt& art) {
     const double x1 = std::min(drawn.right(), b.right()), y1 = std::min(drawn.bottom(), b.bottom());
     if (x1 > x0 && y1 > y0) art.noteInk(Rect::make(x0, y0, x1 - x0, y1 - y0));
 }
+
+// The art pool's key of `art` at the linear transform `want`.
+std::vector<std::int64_t> artKey(const ShapeArt* art, const Matrix& want) {
+    return {static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(art)), std::llround(want.a * 1e6),
+            std::llround(want.b * 1e6), std::llround(want.c * 1e6), std::llround(want.d * 1e6)};
+}
+
+// A raster of `art` made for the linear transform `want`.
+std::shared_ptr<Raster> makeArtRaster(const std::shared_ptr<const ShapeArt>& art, const Matrix& want) {
+    auto raster = std::make_shared<Raster>();
+    raster->art = art;
+    if (cairo_t* rc = beginRaster(*raster, want, art->bounds())) {
+        art->render(rc);
+        cairo_destroy(rc);
+        trimRaster(*raster, *art);
+    }
+    return raster;
+}
+
+// Rasters are made side by side when a frame needs at least this many pixels
+// of new ones (a screen coming in), and on at most so many threads.
+constexpr double ParallelRasterPixels = 512.0 * 1024;
+constexpr unsigned MaxRasterThreads = 4;
 
 std::uint64_t textKey(const TextDef& d) {
     Hasher h;
@@ -454,6 +480,7 @@ void Renderer::drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vecto
                          bool clipped) {
     const std::vector<std::uint32_t> stable = stability(frame);
     carryResidual(frame);
+    prepareRasters(frame.items, &clips);
 
     for (const IRect& c : clips) m_stats.drawnPixels += static_cast<std::uint64_t>(c.width()) * c.height();
     cairo_save(cr);
@@ -468,6 +495,8 @@ void Renderer::drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vecto
     }
     cairo_restore(cr);
 
+    // Made ahead, they are held by the slots that drew them now.
+    m_prepared.clear();
     keep(frame, stable);
     m_lastRoot = &root;
     m_lastBase = frame.base;
@@ -739,28 +768,101 @@ void Renderer::draw(cairo_t* cr, const DrawItem& item, const IRect& clip, double
     }
 }
 
+// Whether drawing `item` at `want` needs another raster than its slot holds.
+bool Renderer::needsArtRaster(const RasterSlot& slot, const DrawItem& item, const Matrix& want) const {
+    return !slot.raster || slot.raster->art != item.art ||
+           !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still);
+}
+
+// Makes ahead, side by side, the art rasters that drawing `items` inside
+// `clips` (all of them when there are none) would make one after another,
+// when there is enough of that work; drawArt() then finds them in the pool.
+void Renderer::prepareRasters(const std::vector<DrawItem>& items, const std::vector<IRect>* clips) {
+    if (m_rasterThreads <= 1) return;
+    struct Job {
+        std::shared_ptr<const ShapeArt> art;
+        std::vector<Matrix> wants;
+        std::vector<std::vector<std::int64_t>> keys;
+        std::vector<std::shared_ptr<Raster>> made;
+        double pixels = 0;
+    };
+    std::vector<Job> jobs;  // one per art: one art is drawn on one thread at a time
+    double pixels = 0;
+    std::size_t rasters = 0;
+    const auto collect = [&](const auto& self, const std::vector<DrawItem>& list,
+                             const std::vector<IRect>* within) -> void {
+        for (const DrawItem& item : list) {
+            if (within && std::none_of(within->begin(), within->end(),
+                                       [&](const IRect& c) { return item.rect.intersects(c); }))
+                continue;
+            if (item.kind == ItemKind::Group) {
+                // A group drawn for the first time draws all its items.
+                if (!cacheOf(*item.node).group.surface) self(self, item.children, nullptr);
+                continue;
+            }
+            if (item.kind != ItemKind::Art || !item.art || !item.art->drawsOnAnyThread()) continue;
+            const RasterSlot& slot = cacheOf(*item.node).art;
+            const Matrix want = render::linearPart(item.m);
+            if (drawnBefore(slot.drawnIn) || !needsArtRaster(slot, item, want)) continue;
+            std::vector<std::int64_t> key = artKey(item.art.get(), want);
+            auto pooled = m_artPool.find(key);
+            if (pooled != m_artPool.end() && !pooled->second.expired()) continue;
+            auto job =
+                std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.art == item.art; });
+            if (job == jobs.end()) {
+                jobs.push_back(Job{item.art, {}, {}, {}, 0});
+                job = jobs.end() - 1;
+            }
+            if (std::find(job->keys.begin(), job->keys.end(), key) != job->keys.end()) continue;
+            const Rect r = rasterTransform(want, item.art->bounds()).applyToRect(item.art->bounds());
+            const double area = std::isfinite(r.width * r.height) ? r.width * r.height : 0;
+            job->wants.push_back(want);
+            job->keys.push_back(std::move(key));
+            job->pixels += area;
+            pixels += area;
+            ++rasters;
+        }
+    };
+    collect(collect, items, clips);
+    if (rasters < 2 || pixels < ParallelRasterPixels) return;
+    // The largest first, so that no thread is left with one at the end.
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.pixels > b.pixels; });
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++)
+            for (const Matrix& want : jobs[i].wants) jobs[i].made.push_back(makeArtRaster(jobs[i].art, want));
+    };
+    std::vector<std::thread> helpers;
+    const unsigned wanted = std::min<std::size_t>({m_rasterThreads, MaxRasterThreads, jobs.size()}) - 1;
+    for (unsigned i = 0; i < wanted; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: this one takes on the rest
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (Job& job : jobs)
+        for (std::size_t i = 0; i < job.made.size(); ++i) {
+            m_artPool[job.keys[i]] = job.made[i];
+            m_prepared.push_back(std::move(job.made[i]));
+            ++m_stats.artRasters;
+        }
+}
+
 void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
     if (!item.art) return;
     RasterSlot& slot = cacheOf(*item.node).art;
     Matrix want = render::linearPart(item.m);
     if (drawnBefore(slot.drawnIn) && slot.raster && slot.raster->art == item.art) {
         // Drawn again in another piece of this frame: the same pixels.
-    } else if (!slot.raster || slot.raster->art != item.art ||
-               !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
+    } else if (needsArtRaster(slot, item, want)) {
         // Shapes that show the same art at the same transform share one raster.
-        std::vector<std::int64_t> key{
-            static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(item.art.get())),
-            std::llround(want.a * 1e6), std::llround(want.b * 1e6), std::llround(want.c * 1e6),
-            std::llround(want.d * 1e6)};
+        std::vector<std::int64_t> key = artKey(item.art.get(), want);
         std::shared_ptr<Raster> raster = m_artPool[key].lock();
         if (!raster) {
-            raster = std::make_shared<Raster>();
-            raster->art = item.art;
-            if (cairo_t* rc = beginRaster(*raster, want, item.art->bounds())) {
-                item.art->render(rc);
-                cairo_destroy(rc);
-                trimRaster(*raster, *item.art);
-            }
+            raster = makeArtRaster(item.art, want);
             ++m_stats.artRasters;
             m_artPool[key] = raster;
         }

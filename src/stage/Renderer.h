@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,7 +31,8 @@ struct RasterSlot;
 // rasters in its render cache: art at the scale (and angle) it is shown at, text,
 // drawn lines as tiles that grow one segment at a time, and groups (glow, colour
 // transforms) whose contents did not change. A frame is a list of composites.
-// Used on the main thread only.
+// Used on one thread (new art rasters of a frame may be made on helper
+// threads it starts and waits for).
 class Renderer {
 public:
     // Problems (such as a missing font) go to `trace` when given.
@@ -80,6 +82,10 @@ public:
 
     Fonts& fonts();
 
+    // The most threads that make new art rasters side by side when a frame
+    // needs many (a screen coming in); 1 makes them all on this thread.
+    void setRasterThreads(unsigned threads) { m_rasterThreads = std::max(1u, threads); }
+
     // Counters, for benchmarks and tests: rasters made since construction.
     struct Stats {
         std::uint64_t artRasters = 0;
@@ -125,6 +131,9 @@ private:
                        std::vector<render::DrawItem>& out);
     void draw(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
     void drawArt(cairo_t* cr, const render::DrawItem& item);
+    bool needsArtRaster(const render::RasterSlot& slot, const render::DrawItem& item,
+                        const Matrix& want) const;
+    void prepareRasters(const std::vector<render::DrawItem>& items, const std::vector<render::IRect>* clips);
     void drawText(cairo_t* cr, const render::DrawItem& item);
     void compositeSlot(cairo_t* cr, render::RasterSlot& slot, const render::DrawItem& item,
                        const Matrix& want);
@@ -147,6 +156,9 @@ private:
     Stats m_stats;
     // Art rasters shared by shapes that show the same art at the same scale and angle.
     std::map<std::vector<std::int64_t>, std::weak_ptr<render::Raster>> m_artPool;
+    // Rasters made ahead for the frame being drawn, held until it is.
+    std::vector<std::shared_ptr<render::Raster>> m_prepared;
+    unsigned m_rasterThreads = 1;
     std::uint64_t m_frames = 0;
     // This frame's number for the caches (from 1), and whether a cache was
     // drawn already in it (in another piece).

@@ -28,6 +28,15 @@ void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
+// Whether a document draws only shapes and paints: no text (fonts) and no
+// pictures (image loaders). Erring towards "no": a word that merely appears
+// in an attribute or a comment only keeps the art on the main thread.
+bool shapesOnly(const std::string& svg) {
+    for (const char* word : {"text", "image", "Image", "font"})
+        if (svg.find(word) != std::string::npos) return false;
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<ShapeArt> ShapeArt::fromSvg(const std::string& svg, std::string* error) {
@@ -78,6 +87,7 @@ std::shared_ptr<ShapeArt> ShapeArt::fromSvg(const std::string& svg, std::string*
     std::shared_ptr<ShapeArt> art(new ShapeArt());
     art->m_handle = handle;
     art->m_bounds = bounds;
+    art->m_anyThread = shapesOnly(svg);
     return art;
 }
 

@@ -28,6 +28,10 @@ public:
     void render(cairo_t* cr) const;
     // Whether a point in art units lies on drawn pixels (alpha above a small threshold).
     bool hitTest(Point p) const;
+    // Whether render() may run on another thread (never two at once for one
+    // art): art of shapes and paints only, without text or pictures, which
+    // go through libraries of their own.
+    bool drawsOnAnyThread() const { return m_anyThread; }
 
     // Where the art draws anything, in art units, once a renderer has seen it
     // drawn (null before): within bounds(), and never smaller than the truth.
@@ -44,6 +48,7 @@ private:
 
     RsvgHandle* m_handle = nullptr;
     Rect m_bounds;
+    bool m_anyThread = false;
     // Alpha mask for hit tests, made on first use.
     mutable std::once_flag m_maskOnce;
     mutable std::vector<unsigned char> m_mask;

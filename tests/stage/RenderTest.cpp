@@ -528,6 +528,63 @@ TEST(RenderCacheTest, ShapesShowingTheSameArtShareARaster) {
     EXPECT_EQ(renderer.stats().artRasters, 2u);
 }
 
+TEST(RenderCacheTest, ArtMadeSideBySideIsTheArtMadeInTurn) {
+    // A screen coming in: much new art, some of it shared at two scales, some
+    // of it in a group drawn for the first time, one with text (kept on this
+    // thread), and a frame's pixels beyond what is made side by side.
+    auto flower = artFrom(render_support::fixture("flower.svg"));
+    auto ring = artFrom(render_support::fixture("ring.svg"));
+    auto worded = artFrom(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 80\"><rect width=\"200\" "
+        "height=\"80\" fill=\"#ffd400\"/><text x=\"10\" y=\"50\" font-size=\"30\">Hi</text></svg>");
+    ASSERT_TRUE(flower && ring && worded);
+    EXPECT_TRUE(flower->drawsOnAnyThread());
+    EXPECT_FALSE(worded->drawsOnAnyThread());
+    const auto scene = [&] {
+        auto root = std::make_shared<Clip>();
+        for (int i = 0; i < 8; ++i) {
+            auto s = shapeAt(artFrom(boxSvg(0, 0, 150, 150, i % 2 ? "#2d63fa" : "#94dd2f")), 10 + i * 140,
+                             10 + (i % 3) * 40);
+            s->setRotation(i * 11);
+            root->addChild(s);
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto s = shapeAt(i == 2 ? ring : flower, 200 + i * 300, 420);
+            s->setScaleX(2 + i);
+            s->setScaleY(2 + i);
+            root->addChild(s);
+        }
+        root->addChild(shapeAt(flower, 900, 600));
+        root->addChild(shapeAt(worded, 40, 600));
+        root->addChild(shapeAt(artFrom(boxSvg(0, 0, 90, 60, "#3a2e39")), 640, 820));  // not drawn: not made
+        auto glowing = std::make_shared<Clip>();
+        glowing->setPosition(600, 600);
+        glowing->addChild(shapeAt(ring, 0, 0));
+        glowing->addChild(shapeAt(artFrom(boxSvg(0, 0, 120, 60, "#e4572e")), 40, 10));
+        Glow glow;
+        glow.color = 0x22aa22;
+        glowing->setEffects({glow});
+        root->addChild(glowing);
+        return root;
+    };
+    // Rasters stay with the nodes that showed them: a scene for each renderer.
+    auto one = scene(), other = scene();
+    Renderer inTurn, sideBySide;
+    sideBySide.setRasterThreads(4);
+    const Rect drawn = Rect::make(0, 0, 1280, 780);
+    Canvas a(1280, 900), b(1280, 900);
+    inTurn.render(a.cr(), *one, 1, drawn);
+    sideBySide.render(b.cr(), *other, 1, drawn);
+    EXPECT_GT(inTurn.stats().artRasters, 10u);
+    EXPECT_EQ(b.differences(a), 0);
+    EXPECT_EQ(sideBySide.stats().artRasters, inTurn.stats().artRasters) << "each raster made once";
+    // The next frame uses them all.
+    Canvas again(1280, 900);
+    sideBySide.render(again.cr(), *other, 1, drawn);
+    EXPECT_EQ(again.differences(a), 0);
+    EXPECT_EQ(sideBySide.stats().artRasters, inTurn.stats().artRasters);
+}
+
 TEST(RenderCacheTest, NewArtReplacesTheRaster) {
     auto shape = shapeAt(artFrom(boxSvg(0, 0, 20, 20, "#ff0000")), 0, 0);
     auto root = std::make_shared<Clip>();

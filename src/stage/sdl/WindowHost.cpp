@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "stage/MainMovie.h"
 #include "stage/Renderer.h"
@@ -118,6 +119,8 @@ bool WindowHost::open(std::string& error) {
     for (const auto& line : early.lines()) m_stage->trace().write(line);
     m_stage->setWaitForLoads(false);
     m_renderer = std::make_unique<Renderer>(&m_stage->trace());
+    // A screen coming in has its pictures made on the cores there are.
+    m_renderer->setRasterThreads(std::max(1u, std::thread::hardware_concurrency()));
     return true;
 }
 
