@@ -8,7 +8,6 @@
 #include <cmath>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 
 #include "Fonts.h"
 #include "Node.h"
@@ -1021,12 +1020,14 @@ void Renderer::carryResidual(Frame& frame) const {
 }
 
 void Renderer::keep(const Frame& frame, const std::vector<std::uint32_t>& stable) {
-    m_last.clear();
+    // Updated in place: most of a frame's items were in the one before.
+    const std::uint64_t stamp = ++m_keeps;
     m_settling = false;
     for (std::size_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& item = frame.items[i];
-        Record r;
-        r.node = item.node->weak_from_this();
+        Record& r = m_last[{item.node, static_cast<int>(item.kind)}];
+        // A record of a node that is gone, at the address of this one, is this one's now.
+        if (r.node.expired()) r.node = item.node->weak_from_this();
         r.hash = item.hash;
         r.place = item.place;
         r.inkGeneration = item.inkGeneration;
@@ -1034,23 +1035,33 @@ void Renderer::keep(const Frame& frame, const std::vector<std::uint32_t>& stable
         r.rect = item.rect;
         r.stable = i < stable.size() ? stable[i] : 0;
         r.residual = i < frame.residual.size() && frame.residual[i];
+        r.kept = stamp;
         m_settling = m_settling || r.residual;
-        m_last[{item.node, static_cast<int>(item.kind)}] = std::move(r);
     }
+    std::erase_if(m_last, [stamp](const auto& entry) { return entry.second.kept != stamp; });
 }
 
 std::vector<IRect> Renderer::changedSince(const Frame& frame) const {
     std::vector<IRect> damage;
-    std::unordered_set<RecordKey, RecordKeyHash> seen;
+    const std::uint64_t look = ++m_looks;
+    std::size_t found = 0;  // records this frame has items of
     for (const DrawItem& item : frame.items) {
-        RecordKey key{item.node, static_cast<int>(item.kind)};
-        seen.insert(key);
-        auto it = m_last.find(key);
-        if (it == m_last.end() || it->second.node.expired()) {
+        auto it = m_last.find({item.node, static_cast<int>(item.kind)});
+        if (it == m_last.end()) {
             damage.push_back(item.rect);
             continue;
         }
         const Record& old = it->second;
+        if (old.seen != look) {
+            old.seen = look;
+            ++found;
+        }
+        if (old.node.expired()) {
+            // A new node where one that is gone was: where each of them is.
+            damage.push_back(item.rect);
+            damage.push_back(old.rect);
+            continue;
+        }
         if (old.hash == item.hash) {
             // Drawn from a raster made for another scale or angle: now it holds still, it is made exact.
             if (old.residual) damage.push_back(item.rect);
@@ -1069,8 +1080,10 @@ std::vector<IRect> Renderer::changedSince(const Frame& frame) const {
             damage.push_back(old.rect);
         }
     }
-    for (const auto& [key, record] : m_last)
-        if (!seen.count(key)) damage.push_back(record.rect);
+    // What the last frame drew and this one does not.
+    if (found != m_last.size())
+        for (const auto& [key, record] : m_last)
+            if (record.seen != look) damage.push_back(record.rect);
     for (IRect& r : damage) r = r.intersected(frame.viewport);
     return damage;
 }

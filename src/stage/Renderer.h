@@ -115,6 +115,9 @@ private:
         // Frames in a row before this one that drew it the same.
         std::uint32_t stable = 0;
         bool residual = false;
+        // The last frame that kept it, and the last look of changedSince() that found it.
+        std::uint64_t kept = 0;
+        mutable std::uint64_t seen = 0;
     };
     using RecordKey = std::pair<const Node*, int>;
     struct RecordKeyHash {
@@ -171,6 +174,8 @@ private:
     const Node* m_lastRoot = nullptr;
     Matrix m_lastBase{0, 0, 0, 0, 0, 0};
     std::unordered_map<RecordKey, Record, RecordKeyHash> m_last;
+    std::uint64_t m_keeps = 0;
+    mutable std::uint64_t m_looks = 0;
     // Paper, and the kept bottom of the picture.
     bool m_hasPaper = false;
     render::IRect m_paperArea;
