@@ -154,6 +154,19 @@ void Fonts::drawText(cairo_t* cr, const TextDef& def) const {
     cairo_restore(cr);
 }
 
+void Fonts::warmUp() const {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 64, 16);
+    cairo_t* cr = cairo_create(surface);
+    TextDef line;
+    line.text = "Art Room: Aa Bb 0123";
+    line.box = Rect::make(0, 0, 64, 16);
+    drawText(cr, line);
+    line.bold = true;
+    drawText(cr, line);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 Rect Fonts::inkExtents(const TextDef& def) const {
     if (def.text.empty()) return {};
     double offsetX = 0;

@@ -12,7 +12,8 @@ namespace stage {
 
 // The fonts of text fields: a private font configuration that holds only the
 // volume's font, with hinting off and grey antialiasing, so that text is laid
-// out and drawn the same on every machine. Used on the main thread only.
+// out and drawn the same on every machine. Used on one thread at a time (it may
+// be made and warmed on another, and handed over).
 class Fonts {
 public:
     // The folder the build names for the volume's font.
@@ -36,6 +37,9 @@ public:
     void drawText(cairo_t* cr, const TextDef& def) const;
     // The extent of the laid-out text in the same units (without the clip).
     Rect inkExtents(const TextDef& def) const;
+    // Lays out and draws a line once, off screen, so that the first text of a
+    // screen does not wait for the font files to be read and set up.
+    void warmUp() const;
 
     // Lets pango's loading thread finish and releases pango's default font map,
     // so that leak checks see a clean exit. Call once at exit, after every Fonts

@@ -300,9 +300,22 @@ Renderer::Renderer(Trace* trace, std::shared_ptr<Fonts> fonts) : m_trace(trace),
 
 Renderer::~Renderer() = default;
 
+void Renderer::prepareFonts() {
+    if (m_fonts || m_fontsAhead.valid()) return;
+    try {
+        m_fontsAhead = std::async(std::launch::async, [] {
+            auto fonts = std::make_shared<Fonts>();
+            fonts->warmUp();
+            return fonts;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: fonts() makes them when they are needed.
+    }
+}
+
 Fonts& Renderer::fonts() {
     if (!m_fonts) {
-        m_fonts = std::make_shared<Fonts>();
+        m_fonts = m_fontsAhead.valid() ? m_fontsAhead.get() : std::make_shared<Fonts>();
         if (!m_fonts->error().empty() && m_trace) m_trace->write(m_fonts->error());
     }
     return *m_fonts;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,6 +82,9 @@ public:
     bool renderToPng(Node& node, int width, int height, const std::string& file, std::string& error);
 
     Fonts& fonts();
+    // Starts making the fonts on another thread, for the first text drawn
+    // (when they were not given); fonts() waits for them.
+    void prepareFonts();
 
     // The most threads that make new art rasters side by side when a frame
     // needs many (a screen coming in); 1 makes them all on this thread.
@@ -156,6 +160,7 @@ private:
 
     Trace* m_trace;
     std::shared_ptr<Fonts> m_fonts;
+    std::future<std::shared_ptr<Fonts>> m_fontsAhead;
     Stats m_stats;
     // Art rasters shared by shapes that show the same art at the same scale and angle.
     std::map<std::vector<std::int64_t>, std::weak_ptr<render::Raster>> m_artPool;

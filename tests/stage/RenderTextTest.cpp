@@ -166,6 +166,20 @@ TEST(RenderTextTest, TheVolumeFontIsFoundAndAMissingOneIsReportedOnce) {
     EXPECT_NE(trace.lines()[0].find("system fonts"), std::string::npos);
 }
 
+TEST(RenderTextTest, FontsMadeAheadDrawTheSameText) {
+    TextDef def = textIn(Rect::make(20, 20, 360, 120), "A paintbrush, a pot of glue and ribbons");
+    Canvas inTurn(400, 200), ahead(400, 200);
+    Renderer plain;
+    draw(def, 1, &plain, &inTurn);
+    Renderer early;
+    early.prepareFonts();
+    early.prepareFonts();  // once is enough; again changes nothing
+    draw(def, 1, &early, &ahead);
+    EXPECT_GT(draw(def, 1, &early).dark, 0);
+    EXPECT_EQ(ahead.differences(inTurn), 0);
+    EXPECT_TRUE(early.fonts().privateFont());
+}
+
 TEST(RenderTextTest, BrokenTextDoesNotStopDrawing) {
     std::string broken = "ab\xC3";  // cut inside a character
     broken += std::string("\xFF\xFE", 2);

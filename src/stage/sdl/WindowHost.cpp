@@ -121,6 +121,8 @@ bool WindowHost::open(std::string& error) {
     m_renderer = std::make_unique<Renderer>(&m_stage->trace());
     // A screen coming in has its pictures made on the cores there are.
     m_renderer->setRasterThreads(std::max(1u, std::thread::hardware_concurrency()));
+    // The fonts are read while the first screen loads.
+    m_renderer->prepareFonts();
     return true;
 }
 
