@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace stage::render {
 
@@ -12,8 +13,21 @@ bool Backdrop::prepare(const IRect& area, std::uint32_t paper, const Matrix& bas
         area.y1 == m_area.y1 && paper == m_paper && base.a == m_base.a && base.b == m_base.b &&
         base.c == m_base.c && base.d == m_base.d && base.tx == m_base.tx && base.ty == m_base.ty)
         return true;
-    if (!m_surface || area.width() != m_area.width() || area.height() != m_area.height())
+    if (!m_surface || area.width() != m_area.width() || area.height() != m_area.height()) {
         m_surface = makeSurface(area.width(), area.height());
+        // Every page at once, in order. Filled tile by tile as frames need
+        // them, its pages would come one at a time from wherever the system
+        // found them, and the frames that copy from it ran slower (about a
+        // tenth, at 1920 x 1080).
+        if (m_surface) {
+            cairo_surface_flush(m_surface.get());
+            if (unsigned char* data = cairo_image_surface_get_data(m_surface.get()))
+                std::memset(data, 0,
+                            static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface.get())) *
+                                static_cast<std::size_t>(cairo_image_surface_get_height(m_surface.get())));
+            cairo_surface_mark_dirty(m_surface.get());
+        }
+    }
     m_area = area;
     m_paper = paper;
     m_base = base;
@@ -32,7 +46,9 @@ void Backdrop::truncate(std::size_t count) {
     m_items.resize(count);
 }
 
-void Backdrop::append(const std::vector<ItemKey>& more) { m_items.insert(m_items.end(), more.begin(), more.end()); }
+void Backdrop::append(const std::vector<ItemKey>& more) {
+    m_items.insert(m_items.end(), more.begin(), more.end());
+}
 
 template <typename F>
 void Backdrop::forTiles(const IRect& r, F&& f) const {
@@ -41,7 +57,8 @@ void Backdrop::forTiles(const IRect& r, F&& f) const {
     const int tx0 = (c.x0 - m_area.x0) / TileSize, tx1 = (c.x1 - 1 - m_area.x0) / TileSize;
     const int ty0 = (c.y0 - m_area.y0) / TileSize, ty1 = (c.y1 - 1 - m_area.y0) / TileSize;
     for (int ty = ty0; ty <= ty1; ++ty)
-        for (int tx = tx0; tx <= tx1; ++tx) f(static_cast<std::size_t>(ty) * static_cast<std::size_t>(m_tilesX) + tx);
+        for (int tx = tx0; tx <= tx1; ++tx)
+            f(static_cast<std::size_t>(ty) * static_cast<std::size_t>(m_tilesX) + tx);
 }
 
 IRect Backdrop::tileRect(int tx, int ty) const {
@@ -76,8 +93,7 @@ std::vector<IRect> Backdrop::runs(P&& want) const {
 
 std::vector<IRect> Backdrop::missing(const std::vector<IRect>& rects) const {
     std::vector<char> wanted(m_valid.size(), 0);
-    for (const IRect& r : rects)
-        forTiles(r, [&](std::size_t i) { wanted[i] = !m_valid[i]; });
+    for (const IRect& r : rects) forTiles(r, [&](std::size_t i) { wanted[i] = !m_valid[i]; });
     return runs([&](std::size_t i) { return wanted[i] != 0; });
 }
 
