@@ -279,6 +279,8 @@ struct Renderer::Frame {
     // Per item: drawn from a raster made for another scale or angle (then it is
     // drawn again on the next frame, when it may hold still).
     std::vector<char> residual;
+    // Items of art that their nodes have no raster of yet.
+    std::size_t newArt = 0;
 };
 
 // A frame built by changedRects(), with what changed in it, for renderChanges().
@@ -492,7 +494,7 @@ void Renderer::drawFrame(cairo_t* cr, Node& root, Frame& frame, const std::vecto
                          bool clipped) {
     const std::vector<std::uint32_t> stable = stability(frame);
     carryResidual(frame);
-    prepareRasters(frame.items, &clips);
+    if (frame.newArt >= 2) prepareRasters(frame.items, &clips);
 
     for (const IRect& c : clips) m_stats.drawnPixels += static_cast<std::uint64_t>(c.width()) * c.height();
     cairo_save(cr);
@@ -709,7 +711,7 @@ void Renderer::buildNode(Frame& frame, Node& node, const Matrix& parent, const I
     out.push_back(std::move(group));
 }
 
-void Renderer::addOwnContent(Frame& /*frame*/, Node& node, const Matrix& m, const IRect& viewport,
+void Renderer::addOwnContent(Frame& frame, Node& node, const Matrix& m, const IRect& viewport,
                              std::vector<DrawItem>& out) {
     auto add = [&](ItemKind kind, const Rect& local, std::uint64_t content) {
         DrawItem item;
@@ -732,7 +734,11 @@ void Renderer::addOwnContent(Frame& /*frame*/, Node& node, const Matrix& m, cons
         if (const auto& art = shape->art()) {
             // Where it draws, once known: damage and composites stay off its empty margins.
             Rect b = art->inkBounds() ? *art->inkBounds() : art->bounds();
-            if (!b.empty()) add(ItemKind::Art, b, reinterpret_cast<std::uintptr_t>(art.get()))->art = art;
+            if (!b.empty()) {
+                add(ItemKind::Art, b, reinterpret_cast<std::uintptr_t>(art.get()))->art = art;
+                const RasterSlot& slot = cacheOf(node).art;
+                if (!slot.raster || slot.raster->art != art) ++frame.newArt;
+            }
         }
         const Graphics& g = shape->graphics();
         if (!g.empty()) {
@@ -803,19 +809,24 @@ void Renderer::prepareRasters(const std::vector<DrawItem>& items, const std::vec
     std::size_t rasters = 0;
     const auto collect = [&](const auto& self, const std::vector<DrawItem>& list,
                              const std::vector<IRect>* within) -> void {
+        const auto drawn = [&](const DrawItem& item) {
+            return !within || std::any_of(within->begin(), within->end(),
+                                          [&](const IRect& c) { return item.rect.intersects(c); });
+        };
+        // The cheap tests first: on most frames nothing here is new.
         for (const DrawItem& item : list) {
-            if (within && std::none_of(within->begin(), within->end(),
-                                       [&](const IRect& c) { return item.rect.intersects(c); }))
-                continue;
             if (item.kind == ItemKind::Group) {
                 // A group drawn for the first time draws all its items.
-                if (!cacheOf(*item.node).group.surface) self(self, item.children, nullptr);
+                if (!cacheOf(*item.node).group.surface && drawn(item)) self(self, item.children, nullptr);
                 continue;
             }
             if (item.kind != ItemKind::Art || !item.art || !item.art->drawsOnAnyThread()) continue;
             const RasterSlot& slot = cacheOf(*item.node).art;
+            // Art shown before is made again (exact, or at another size) one
+            // node at a time, in drawArt().
+            if (slot.raster && slot.raster->art == item.art) continue;
             const Matrix want = render::linearPart(item.m);
-            if (drawnBefore(slot.drawnIn) || !needsArtRaster(slot, item, want)) continue;
+            if (drawnBefore(slot.drawnIn) || !needsArtRaster(slot, item, want) || !drawn(item)) continue;
             std::vector<std::int64_t> key = artKey(item.art.get(), want);
             auto pooled = m_artPool.find(key);
             if (pooled != m_artPool.end() && !pooled->second.expired()) continue;
