@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -852,8 +853,14 @@ void Renderer::prepareRasters(const std::vector<DrawItem>& items, const std::vec
     std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.pixels > b.pixels; });
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++)
-            for (const Matrix& want : jobs[i].wants) jobs[i].made.push_back(makeArtRaster(jobs[i].art, want));
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                for (const Matrix& want : jobs[i].wants)
+                    jobs[i].made.push_back(makeArtRaster(jobs[i].art, want));
+            } catch (const std::exception&) {
+                // Out of memory on a helper: what is left is made in drawArt(), on this thread.
+            }
+        }
     };
     std::vector<std::thread> helpers;
     const unsigned wanted = std::min<std::size_t>({m_rasterThreads, MaxRasterThreads, jobs.size()}) - 1;
