@@ -787,12 +787,6 @@ void Renderer::draw(cairo_t* cr, const DrawItem& item, const IRect& clip, double
     }
 }
 
-// Whether drawing `item` at `want` needs another raster than its slot holds.
-bool Renderer::needsArtRaster(const RasterSlot& slot, const DrawItem& item, const Matrix& want) const {
-    return !slot.raster || slot.raster->art != item.art ||
-           !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still);
-}
-
 // Makes ahead, side by side, the art rasters that drawing `items` inside
 // `clips` (all of them when there are none) would make one after another,
 // when there is enough of that work; drawArt() then finds them in the pool.
@@ -825,9 +819,8 @@ void Renderer::prepareRasters(const std::vector<DrawItem>& items, const std::vec
             const RasterSlot& slot = cacheOf(*item.node).art;
             // Art shown before is made again (exact, or at another size) one
             // node at a time, in drawArt().
-            if (slot.raster && slot.raster->art == item.art) continue;
+            if ((slot.raster && slot.raster->art == item.art) || !drawn(item)) continue;
             const Matrix want = render::linearPart(item.m);
-            if (drawnBefore(slot.drawnIn) || !needsArtRaster(slot, item, want) || !drawn(item)) continue;
             std::vector<std::int64_t> key = artKey(item.art.get(), want);
             auto pooled = m_artPool.find(key);
             if (pooled != m_artPool.end() && !pooled->second.expired()) continue;
@@ -887,7 +880,8 @@ void Renderer::drawArt(cairo_t* cr, const DrawItem& item) {
     Matrix want = render::linearPart(item.m);
     if (drawnBefore(slot.drawnIn) && slot.raster && slot.raster->art == item.art) {
         // Drawn again in another piece of this frame: the same pixels.
-    } else if (needsArtRaster(slot, item, want)) {
+    } else if (!slot.raster || slot.raster->art != item.art ||
+               !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
         // Shapes that show the same art at the same transform share one raster.
         std::vector<std::int64_t> key = artKey(item.art.get(), want);
         std::shared_ptr<Raster> raster = m_artPool[key].lock();

@@ -138,8 +138,6 @@ private:
                        std::vector<render::DrawItem>& out);
     void draw(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);
     void drawArt(cairo_t* cr, const render::DrawItem& item);
-    bool needsArtRaster(const render::RasterSlot& slot, const render::DrawItem& item,
-                        const Matrix& want) const;
     void prepareRasters(const std::vector<render::DrawItem>& items, const std::vector<render::IRect>* clips);
     void drawText(cairo_t* cr, const render::DrawItem& item);
     void compositeSlot(cairo_t* cr, render::RasterSlot& slot, const render::DrawItem& item,
