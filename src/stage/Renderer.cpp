@@ -549,6 +549,24 @@ namespace {
 // it turns, and a node that just stopped is made exact on the frame after.
 constexpr std::uint32_t BackdropStableFrames = 2;
 
+// The rectangles cut into bands of whole rows of at most `most` pixels (but
+// at least a row), of equal heights.
+std::vector<IRect> bandsOf(const std::vector<IRect>& rects, std::size_t most) {
+    std::vector<IRect> out;
+    for (const IRect& r : rects) {
+        const std::size_t pixels = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height());
+        const std::size_t count =
+            std::min<std::size_t>(static_cast<std::size_t>(r.height()), (pixels + most - 1) / most);
+        if (count <= 1) {
+            out.push_back(r);
+            continue;
+        }
+        const int rows = static_cast<int>((static_cast<std::size_t>(r.height()) + count - 1) / count);
+        for (int y = r.y0; y < r.y1; y += rows) out.push_back(IRect{r.x0, y, r.x1, std::min(r.y1, y + rows)});
+    }
+    return out;
+}
+
 render::ItemKey keyOf(const DrawItem& item) {
     return render::ItemKey{item.node, static_cast<int>(item.kind), item.hash, item.rect};
 }
@@ -585,9 +603,9 @@ bool Renderer::drawOverBackdrop(cairo_t* cr, Frame& frame, const std::vector<IRe
     std::vector<IRect> missing = backdrop.missing(clips);
     if (!missing.empty() && drawIntoBackdrop(frame, 0, kept, missing, true)) backdrop.markValid(missing);
 
-    // Piece by piece, so that the pixels copied are still at hand when the
-    // items are drawn over them.
-    for (const IRect& piece : clips) {
+    // Piece by piece (a large one in bands), so that the pixels copied are
+    // still at hand when the items are drawn over them.
+    for (const IRect& piece : bandsOf(clips, m_bandPixels)) {
         cairo_save(cr);
         cairo_rectangle(cr, piece.x0, piece.y0, piece.width(), piece.height());
         cairo_clip(cr);

@@ -90,6 +90,12 @@ public:
     // needs many (a screen coming in); 1 makes them all on this thread.
     void setRasterThreads(unsigned threads) { m_rasterThreads = std::max(1u, threads); }
 
+    // The most pixels drawn at a time over the kept bottom of the picture:
+    // a larger part is drawn in bands of rows, so that the pixels copied in
+    // are still in the processor's cache when the items go over them.
+    static constexpr std::size_t DefaultBandPixels = 128 * 1024;
+    void setBandPixels(std::size_t pixels) { m_bandPixels = std::max<std::size_t>(1, pixels); }
+
     // Counters, for benchmarks and tests: rasters made since construction.
     struct Stats {
         std::uint64_t artRasters = 0;
@@ -165,6 +171,7 @@ private:
     // Rasters made ahead for the frame being drawn, held until it is.
     std::vector<std::shared_ptr<render::Raster>> m_prepared;
     unsigned m_rasterThreads = 1;
+    std::size_t m_bandPixels = DefaultBandPixels;
     std::uint64_t m_frames = 0;
     // This frame's number for the caches (from 1), and whether a cache was
     // drawn already in it (in another piece).

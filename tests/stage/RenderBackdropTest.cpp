@@ -84,9 +84,17 @@ struct Scene {
 // A window's frames: each drawn only where it changed, on paper, over the kept
 // bottom of the picture; a twin scene drawn whole on every frame is the truth.
 TEST(BackdropTest, FramesDrawnInPiecesOnPaperAreThePictureDrawnWhole) {
-    // Drawn into the rectangles changedRects() gives, or only where things changed.
-    for (const bool onlyChanges : {false, true}) {
+    // Drawn into the rectangles changedRects() gives, or only where things
+    // changed; each piece at once, or in bands of a few rows.
+    struct Way {
+        bool onlyChanges;
+        std::size_t band;
+    };
+    for (const auto [onlyChanges, band] :
+         {Way{false, Renderer::DefaultBandPixels}, Way{true, Renderer::DefaultBandPixels}, Way{false, 700},
+          Way{true, 700}}) {
         SCOPED_TRACE(onlyChanges ? "renderChanges" : "render into the changed rectangles");
+        SCOPED_TRACE("bands of at most " + std::to_string(band) + " pixels");
         Scene shown, twin;
         // On a stage, renderChanges() draws the frame that changedRects() built.
         auto stage = testing_support::makeStage();
@@ -97,6 +105,7 @@ TEST(BackdropTest, FramesDrawnInPiecesOnPaperAreThePictureDrawnWhole) {
         }
         Renderer renderer, whole;
         renderer.setPaper(render::IRect{0, 0, Width, Height}, 0xFFFFFF);
+        renderer.setBandPixels(band);
         Canvas screen(Width, Height);
         renderer.render(screen.cr(), *drawn, 1);
         {
@@ -127,8 +136,9 @@ TEST(BackdropTest, FramesDrawnInPiecesOnPaperAreThePictureDrawnWhole) {
         EXPECT_GT(renderer.stats().backdropCopies, 30u);
         // While only the three on top change, the eight below are not composited
         // again, but for tiles of the kept picture first needed then (drawn
-        // every frame, they would add 7 x 8).
-        EXPECT_LE(steadyComposites, 7u * 3u + 8u);
+        // every frame, they would add 7 x 8). (Drawn in bands, those on top
+        // are composited once in each band they reach.)
+        if (band == Renderer::DefaultBandPixels) EXPECT_LE(steadyComposites, 7u * 3u + 8u);
 
         // Nothing changes: nothing is drawn, and nothing is left to settle.
         for (int i = 0; i < 4; ++i) {
