@@ -14,17 +14,6 @@ constexpr double CoordinateLimit = 1 << 24;
 int clampToInt(double v) { return static_cast<int>(std::clamp(v, -CoordinateLimit, CoordinateLimit)); }
 }  // namespace
 
-IRect IRect::intersected(const IRect& o) const {
-    IRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-    return r.empty() ? IRect{} : r;
-}
-
-IRect IRect::united(const IRect& o) const {
-    if (empty()) return o;
-    if (o.empty()) return *this;
-    return IRect{std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
-}
-
 IRect IRect::covering(const Rect& r) {
     if (r.empty() || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
         !std::isfinite(r.height))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,15 @@ struct IRect {
     bool contains(const IRect& o) const {
         return o.empty() || (!empty() && o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1);
     }
-    IRect intersected(const IRect& o) const;
-    IRect united(const IRect& o) const;
+    IRect intersected(const IRect& o) const {
+        IRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+        return r.empty() ? IRect{} : r;
+    }
+    IRect united(const IRect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        return IRect{std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
     IRect expanded(int d) const { return empty() ? *this : IRect{x0 - d, y0 - d, x1 + d, y1 + d}; }
     IRect shifted(int dx, int dy) const {
         return empty() ? *this : IRect{x0 + dx, y0 + dy, x1 + dx, y1 + dy};

@@ -383,10 +383,16 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
     std::vector<double> cost(n * n, 0);
     std::vector<char> alive(n, 1);
     std::vector<std::size_t> partner(n, n);
+    std::vector<double> areas(n);
+    for (std::size_t i = 0; i < n; ++i) areas[i] = area(rects[i]);
+    // (The rectangles are not empty: their union is their bounds.)
     auto pairCost = [&](std::size_t i, std::size_t j) {
-        return rects[i].intersects(rects[j])
-                   ? -1.0
-                   : area(rects[i].united(rects[j])) - area(rects[i]) - area(rects[j]);
+        const IRect& p = rects[i];
+        const IRect& q = rects[j];
+        if (p.x0 < q.x1 && q.x0 < p.x1 && p.y0 < q.y1 && q.y0 < p.y1) return -1.0;
+        const double w = std::max(p.x1, q.x1) - std::min(p.x0, q.x0);
+        const double h = std::max(p.y1, q.y1) - std::min(p.y0, q.y0);
+        return w * h - areas[i] - areas[j];
     };
     auto findPartner = [&](std::size_t i) {
         partner[i] = n;
@@ -407,6 +413,7 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
         const std::size_t bj = partner[bi];
         if (cost[bi * n + bj] >= 0 && count <= maxRects) break;
         rects[bi] = rects[bi].united(rects[bj]);
+        areas[bi] = area(rects[bi]);
         alive[bj] = 0;
         --count;
         for (std::size_t k = 0; k < n; ++k) {
