@@ -372,10 +372,27 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
     std::erase_if(rects, [](const IRect& r) { return r.empty(); });
     if (rects.empty()) return rects;
     auto area = [](const IRect& r) { return static_cast<double>(r.width()) * r.height(); };
-    if (rects.size() > MaxPieces || maxRects <= 1) {
-        IRect all;
-        for (const IRect& r : rects) all = all.united(r);
-        return {all};
+    IRect all;
+    for (const IRect& r : rects) all = all.united(r);
+    if (maxRects <= 1) return {all};
+    if (rects.size() > MaxPieces) {
+        // Too many to weigh pair by pair: first those whose centres lie in
+        // the same cell of a grid over them all go together.
+        constexpr int Grid = 8;
+        static_assert(Grid * Grid <= MaxPieces);
+        std::vector<IRect> cells(Grid * Grid);
+        const auto cell = [](std::int64_t lo, std::int64_t hi, std::int64_t from, std::int64_t size) {
+            return static_cast<int>(
+                std::clamp<std::int64_t>((lo + hi - 2 * from) * Grid / (2 * size), 0, Grid - 1));
+        };
+        for (const IRect& r : rects) {
+            const int cx = cell(r.x0, r.x1, all.x0, all.width()), cy = cell(r.y0, r.y1, all.y0, all.height());
+            cells[static_cast<std::size_t>(cy * Grid + cx)] =
+                cells[static_cast<std::size_t>(cy * Grid + cx)].united(r);
+        }
+        rects.clear();
+        for (const IRect& c : cells)
+            if (!c.empty()) rects.push_back(c);
     }
     // Costs of merging each pair, and each row's cheapest partner after it
     // (the first of equal ones), kept up to date as pairs merge.

@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -714,6 +715,44 @@ TEST(RendererTest, ChangesFarApartGiveSeparateRectangles) {
     renderer.render(screen.cr(), *root, 1, rects);
     render_support::dropRenderCaches(*root);
     Canvas full(640, 400);
+    full.fill(1, 1, 1);
+    Renderer().render(full.cr(), *root, 1);
+    EXPECT_EQ(screen.differences(full), 0);
+}
+
+// More changes than are weighed pair by pair (a ring of small squares, all
+// moving) still give rectangles round them, not one round the whole ring.
+TEST(RendererTest, ManyChangesFarApartStayApart) {
+    constexpr int Side = 800, Count = 120;
+    auto square = artFrom(boxSvg(0, 0, 8, 8));
+    auto root = std::make_shared<Clip>();
+    std::vector<std::shared_ptr<Shape>> squares;
+    for (int i = 0; i < Count; ++i) {
+        const double a = i * 2 * M_PI / Count;
+        squares.push_back(shapeAt(square, 396 + 360 * std::cos(a), 396 + 360 * std::sin(a)));
+        root->addChild(squares.back());
+    }
+    Renderer renderer;
+    Canvas screen(Side, Side);
+    screen.fill(1, 1, 1);
+    renderer.render(screen.cr(), *root, 1);
+
+    for (auto& s : squares) s->setPosition(s->x() + 3, s->y() + 2);
+    const std::vector<Rect> rects = renderer.changedRects(*root, 1, 24);
+    ASSERT_FALSE(rects.empty());
+    EXPECT_LE(rects.size(), 24u);
+    double area = 0;
+    for (const Rect& r : rects) area += r.width * r.height;
+    EXPECT_LT(area, 0.2 * Side * Side);
+    for (auto& s : squares)
+        for (const Point corner : {Point{s->x() - 2.5, s->y() - 1.5}, Point{s->x() + 7.5, s->y() + 7.5}})
+            EXPECT_TRUE(
+                std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(corner); }));
+
+    for (const Rect& r : rects) screen.fillRect(r, 1, 1, 1);
+    renderer.render(screen.cr(), *root, 1, rects);
+    render_support::dropRenderCaches(*root);
+    Canvas full(Side, Side);
     full.fill(1, 1, 1);
     Renderer().render(full.cr(), *root, 1);
     EXPECT_EQ(screen.differences(full), 0);
