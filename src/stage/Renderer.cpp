@@ -48,7 +48,7 @@ constexpr double MinStretch = 0.66;
 constexpr std::uint32_t SettleFrames = 2;
 // What changed is drawn in at most so many rectangles: finer than a host's
 // few, so that little is drawn that did not change.
-constexpr std::size_t DrawPieces = 24;
+constexpr std::size_t DrawPieces = 36;
 // Margin around the visible part of a group, so that small moves keep its image.
 constexpr int GroupMargin = 128;
 // The largest output viewport considered, in device pixels.
