@@ -372,10 +372,14 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
     std::erase_if(rects, [](const IRect& r) { return r.empty(); });
     if (rects.empty()) return rects;
     auto area = [](const IRect& r) { return static_cast<double>(r.width()) * r.height(); };
-    IRect all;
-    for (const IRect& r : rects) all = all.united(r);
-    if (maxRects <= 1) return {all};
+    const auto bounds = [&rects] {
+        IRect all;
+        for (const IRect& r : rects) all = all.united(r);
+        return all;
+    };
+    if (maxRects <= 1) return {bounds()};
     if (rects.size() > MaxPieces) {
+        const IRect all = bounds();
         // Too many to weigh pair by pair: first those whose centres lie in
         // the same cell of a grid over them all go together.
         constexpr int Grid = 8;
@@ -406,7 +410,7 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
     auto pairCost = [&](std::size_t i, std::size_t j) {
         const IRect& p = rects[i];
         const IRect& q = rects[j];
-        if (p.x0 < q.x1 && q.x0 < p.x1 && p.y0 < q.y1 && q.y0 < p.y1) return -1.0;
+        if (p.intersects(q)) return -1.0;
         const double w = std::max(p.x1, q.x1) - std::min(p.x0, q.x0);
         const double h = std::max(p.y1, q.y1) - std::min(p.y0, q.y0);
         return w * h - areas[i] - areas[j];
