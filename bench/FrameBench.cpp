@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchClasses.h"
@@ -98,6 +98,8 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     // Paced: a frame every 1/60 s, as a window draws them, the machine left
     // to others in between (which costs the caches); or back to back.
     const bool paced = state.range(1) != 0;
+    // Without the eight-pixel path, as on a processor without AVX2.
+    const bool eight = render::allowEightAtATime(state.range(2) != 0);
     auto next = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (paced) {
@@ -111,19 +113,22 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     }
     state.counters["p50_ms"] = percentile(ms, 0.5);
     state.counters["p99_ms"] = percentile(ms, 0.99);
-    state.counters["rasters_per_frame"] =
-        static_cast<double>(renderer.stats().artRasters - rastersBefore) / static_cast<double>(std::max<std::size_t>(1, ms.size()));
-    state.counters["drawn_share"] = static_cast<double>(renderer.stats().drawnPixels - drawnBefore) /
-                                    (double(OutputWidth) * OutputHeight * static_cast<double>(std::max<std::size_t>(1, ms.size())));
+    state.counters["rasters_per_frame"] = static_cast<double>(renderer.stats().artRasters - rastersBefore) /
+                                          static_cast<double>(std::max<std::size_t>(1, ms.size()));
+    state.counters["drawn_share"] =
+        static_cast<double>(renderer.stats().drawnPixels - drawnBefore) /
+        (double(OutputWidth) * OutputHeight * static_cast<double>(std::max<std::size_t>(1, ms.size())));
     state.counters["backdrop_copies"] = static_cast<double>(renderer.stats().backdropCopies);
+    render::allowEightAtATime(eight);
     cairo_surface_destroy(canvas);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_AnimatedScreenFrame)
-    ->ArgNames({"paper", "paced"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"paper", "paced", "avx2"})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
 
