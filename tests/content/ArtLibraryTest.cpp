@@ -106,3 +106,46 @@ TEST(ArtLibrary, ListsEveryPictureOfTheLibrary) {
     f.tmp.write("art/notes.txt", "not a picture");
     EXPECT_EQ(f.art.allNames(), (std::vector<std::string>{"dot", "things/fish", "two"}));
 }
+
+TEST(ArtLibrary, PicturesThatDrawPastTheirViewBoxAreWarnedAboutOnce) {
+    const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-50 -50 100 100\">\n";
+    struct Case {
+        const char* name;
+        std::string svg;
+        const char* said;  // null: no warning
+    } cases[] = {
+        {"inside",
+         open + "<circle r=\"45\" fill=\"{{fill:#E60027}}\" stroke=\"#3A2E39\" stroke-width=\"5\"/></svg>",
+         nullptr},
+        {"right", open + "<circle cx=\"30\" r=\"40\" fill=\"{{fill:#E60027}}\"/></svg>",
+         "on the right, where"},
+        {"corner", open + "<circle cx=\"-50\" cy=\"-50\" r=\"20\" fill=\"{{fill:#E60027}}\"/></svg>",
+         "on the left and top, where"},
+        // A line that ends on the side, without a cap beyond it.
+        {"edge", open + "<path d=\"M-50 0 H0\" stroke=\"{{fill:#E60027}}\" stroke-width=\"6\"/></svg>",
+         nullptr},
+        // A backdrop's ground runs on past the sides and the bottom that it covers from end to end.
+        {"ground",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 160 90\">\n"
+         "<rect width=\"160\" height=\"90\" fill=\"#BFE6FF\"/>"
+         "<path d=\"M-20 60 Q80 40 180 60 V110 H-20 Z\" fill=\"{{fill:#94DD2F}}\" stroke=\"#3A2E39\" "
+         "stroke-width=\"5\"/></svg>",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        ArtFixture f;
+        f.tmp.write(std::string("art/") + c.name + ".svg", c.svg);
+        // Two uses with other colours: one warning for the picture.
+        EXPECT_TRUE(f.art.instantiate(ArtRef{c.name, {}}, f.use)) << c.name;
+        EXPECT_TRUE(f.art.instantiate(ArtRef{c.name, {{"fill", "#2D63FA"}}}, f.use)) << c.name;
+        EXPECT_FALSE(f.diag.hasErrors()) << c.name;
+        if (!c.said) {
+            EXPECT_TRUE(f.diag.warnings().empty()) << c.name << ":\n" << joined(f.diag.warnings());
+            continue;
+        }
+        ASSERT_EQ(f.diag.warnings().size(), 1u) << c.name << ":\n" << joined(f.diag.warnings());
+        EXPECT_TRUE(anyLineHas(f.diag.warnings(),
+                               {std::string("art/") + c.name + ".svg:1:", "draws past its viewBox", c.said}))
+            << joined(f.diag.warnings());
+    }
+}

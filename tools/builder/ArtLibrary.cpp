@@ -5,6 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <cairo.h>
+
+#include <cmath>
+
 #include "SourceText.h"
 #include "stage/ShapeArt.h"
 
@@ -24,6 +28,67 @@ bool isParamName(const std::string& s) {
     for (char c : s)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
     return true;
+}
+
+// The sides of its viewBox that a picture draws past: what lies beyond them
+// is cut off wherever the picture is shown. The picture is drawn with a long
+// side of 256 pixels on a canvas of twice its size; a pixel counts when it is
+// clearly drawn (not the faint edge of a line that ends on the side) and lies
+// wholly outside.
+std::vector<std::string> sidesDrawnPast(const stage::ShapeArt& art) {
+    const stage::Rect b = art.bounds();
+    const double longSide = std::max(b.width, b.height);
+    if (!(longSide > 0)) return {};
+    const double scale = 256 / longSide;
+    const int w = std::max(1, static_cast<int>(std::lround(b.width * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(b.height * scale)));
+    const int mx = w / 2, my = h / 2;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w + 2 * mx, h + 2 * my);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return {};
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, mx, my);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -b.x, -b.y);
+    art.render(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    constexpr unsigned char Drawn = 96;
+    const auto drawn = [&](int x, int y) {
+        return data[static_cast<std::ptrdiff_t>(y) * stride + x] > Drawn;
+    };
+    bool left = false, right = false, top = false, bottom = false;
+    for (int y = 0; y < h + 2 * my; ++y)
+        for (int x = 0; x < w + 2 * mx; ++x) {
+            if (!drawn(x, y)) continue;
+            left |= x < mx - 1;
+            right |= x > mx + w;
+            top |= y < my - 1;
+            bottom |= y > my + h;
+        }
+    // A side the picture covers from end to end (a backdrop's sky or ground)
+    // runs on past the viewBox on purpose.
+    bool leftBleeds = true, rightBleeds = true, topBleeds = true, bottomBleeds = true;
+    for (int y = my; y < my + h; ++y) {
+        leftBleeds &= drawn(mx, y);
+        rightBleeds &= drawn(mx + w - 1, y);
+    }
+    for (int x = mx; x < mx + w; ++x) {
+        topBleeds &= drawn(x, my);
+        bottomBleeds &= drawn(x, my + h - 1);
+    }
+    left &= !leftBleeds, right &= !rightBleeds, top &= !topBleeds, bottom &= !bottomBleeds;
+    cairo_surface_destroy(surface);
+    std::vector<std::string> sides;
+    if (left) sides.push_back("left");
+    if (right) sides.push_back("right");
+    if (top) sides.push_back("top");
+    if (bottom) sides.push_back("bottom");
+    return sides;
 }
 
 int lineOf(const std::string& text, std::size_t offset) {
@@ -255,12 +320,25 @@ std::optional<std::string> ArtLibrary::instantiate(const ArtRef& ref, const Sour
         }
     }
     std::string error;
-    if (!stage::ShapeArt::fromSvg(svg, &error)) {
+    const auto art = stage::ShapeArt::fromSvg(svg, &error);
+    if (!art) {
         m_diag.error(SourcePos{m_show("art/" + ref.name + ".svg"), 0},
                      "the SVG reader refuses the picture" + (error.empty() ? std::string() : ": " + error) +
                          " (used as " + key + " at " + use.text() + ")");
         m_instances[key] = std::nullopt;
         return std::nullopt;
+    }
+    Template& checked = m_templates[ref.name];
+    if (!checked.edgesChecked) {
+        checked.edgesChecked = true;
+        const std::vector<std::string> sides = sidesDrawnPast(*art);
+        if (!sides.empty()) {
+            std::string list;
+            for (std::size_t i = 0; i < sides.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == sides.size() ? " and " : ", ") + sides[i];
+            m_diag.warning(SourcePos{m_show("art/" + ref.name + ".svg"), 1},
+                           "the picture draws past its viewBox on the " + list + ", where it is cut off");
+        }
     }
     m_instances[key] = svg;
     return svg;

@@ -63,6 +63,7 @@ private:
         bool ok = false;
         std::vector<Piece> pieces;
         std::vector<Param> params;
+        bool edgesChecked = false;
     };
 
     const Template* load(const std::string& name, const SourcePos& use);
