@@ -216,8 +216,14 @@ TEST(RealWindowStart, WithoutADisplayItSaysSoInOneLine) {
         EXPECT_NE(lines[0].find((work / "bin" / "app").string()), std::string::npos) << lines[0];
     }
     fs::copy(TestData / "app", work / "bin" / "app", fs::copy_options::recursive);
-    {
-        Child child({(work / "bin" / "artroom").string()}, noDisplay, work / "out", work / "err");
+    // In a session, and outside any (a remote shell, a service): no other
+    // library has its say on the standard error either.
+    for (const std::string& runtimeDir : {(work / "run").string(), std::string()}) {
+        const auto env = environment({{"DISPLAY", ""},
+                                      {"WAYLAND_DISPLAY", ""},
+                                      {"SDL_VIDEODRIVER", ""},
+                                      {"XDG_RUNTIME_DIR", runtimeDir}});
+        Child child({(work / "bin" / "artroom").string()}, env, work / "out", work / "err");
         EXPECT_EQ(child.wait(20s), 1);
         const auto lines = linesOf(readText(work / "err"));
         ASSERT_EQ(lines.size(), 1u) << readText(work / "err");

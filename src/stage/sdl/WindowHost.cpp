@@ -50,6 +50,39 @@ std::vector<render::IRect> mergeOverlapping(std::vector<render::IRect> rects) {
     return rects;
 }
 
+// Opens SDL's video on a display someone can see. A driver asked for by name
+// (tests ask for the dummy one) is SDL's to open; otherwise SDL's drivers are
+// tried in its order, leaving out those that show nothing to anyone, and
+// Wayland where no Wayland display can be reached (neither WAYLAND_DISPLAY
+// nor XDG_RUNTIME_DIR names a folder: its library would then write a line of
+// its own on the standard error, besides ours).
+bool openVideo(std::string& error) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        error = "no display can be opened (" + sdlError() + ")";
+        return false;
+    }
+    const auto absolute = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && v[0] == '/';
+    };
+    const bool waylandReachable = absolute("WAYLAND_DISPLAY") || absolute("XDG_RUNTIME_DIR");
+    std::string reasons;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i) ? SDL_GetVideoDriver(i) : "";
+        if (name.empty() || name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (name == "wayland" && !waylandReachable) continue;
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        reasons += (reasons.empty() ? "" : ", ") + sdlError();
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    error = "no display can be opened (none was found" + (reasons.empty() ? "" : ": " + reasons) +
+            "); start Art Room in a desktop session";
+    return false;
+}
+
 std::string formatNumber(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.4g", v);
@@ -86,20 +119,8 @@ bool WindowHost::open(std::string& error) {
     // parses the locale's table of compose sequences (thousands of lines, a
     // tenth of the start-up). An empty table, unless the user named one.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = "no display can be opened (" + sdlError() + ")";
-        return false;
-    }
+    if (!openVideo(error)) return false;
     m_videoOpen = true;
-    // Without a display SDL falls back on drivers that show nothing to anyone;
-    // those are for tests that ask for them by name.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
-        error = "no display can be opened (none was found, and SDL's " + driver +
-                " video driver shows nothing); start Art Room in a desktop session";
-        return false;
-    }
     if (SDL_GetNumVideoDisplays() < 1) {
         error = "no display can be opened (the video driver " + std::string(SDL_GetCurrentVideoDriver()) +
                 " has no screen)";
