@@ -99,7 +99,7 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
     // to others in between (which costs the caches); or back to back.
     const bool paced = state.range(1) != 0;
     // Without the eight-pixel path, as on a processor without AVX2.
-    const bool eight = render::allowEightAtATime(state.range(2) != 0);
+    render::allowEightAtATime(state.range(2) != 0);
     auto next = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (paced) {
@@ -119,7 +119,7 @@ void BM_AnimatedScreenFrame(benchmark::State& state) {
         static_cast<double>(renderer.stats().drawnPixels - drawnBefore) /
         (double(OutputWidth) * OutputHeight * static_cast<double>(std::max<std::size_t>(1, ms.size())));
     state.counters["backdrop_copies"] = static_cast<double>(renderer.stats().backdropCopies);
-    render::allowEightAtATime(eight);
+    render::allowEightAtATime(true);
     cairo_surface_destroy(canvas);
     std::filesystem::remove_all(dir);
 }

@@ -1,13 +1,12 @@
 #include "ArtLibrary.h"
 
-#include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <sstream>
-
 #include <cairo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "SourceText.h"
 #include "stage/ShapeArt.h"
@@ -328,9 +327,8 @@ std::optional<std::string> ArtLibrary::instantiate(const ArtRef& ref, const Sour
         m_instances[key] = std::nullopt;
         return std::nullopt;
     }
-    Template& checked = m_templates[ref.name];
-    if (!checked.edgesChecked) {
-        checked.edgesChecked = true;
+    if (!t->edgesChecked) {
+        t->edgesChecked = true;
         const std::vector<std::string> sides = sidesDrawnPast(*art);
         if (!sides.empty()) {
             std::string list;

@@ -63,7 +63,8 @@ private:
         bool ok = false;
         std::vector<Piece> pieces;
         std::vector<Param> params;
-        bool edgesChecked = false;
+        // Whether its first use was checked for drawing past the viewBox.
+        mutable bool edgesChecked = false;
     };
 
     const Template* load(const std::string& name, const SourcePos& use);
