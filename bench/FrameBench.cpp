@@ -17,8 +17,8 @@
 
 #include "BenchClasses.h"
 #include "BenchMovies.h"
-#include "stage/HeadlessHost.h"
-#include "stage/Renderer.h"
+#include "stage/host/HeadlessHost.h"
+#include "stage/render/Renderer.h"
 
 using namespace stage;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "stage/Clip.h"
-#include "stage/RenderRaster.h"
-#include "stage/Renderer.h"
-#include "stage/Shape.h"
-#include "stage/ShapeArt.h"
+#include "stage/scene/Clip.h"
+#include "stage/render/Raster.h"
+#include "stage/render/Renderer.h"
+#include "stage/scene/Shape.h"
+#include "stage/render/ShapeArt.h"
 
 using namespace stage;
 
@@ -136,7 +136,7 @@ struct Board : Screen {
 
     explicit Board(int segments) {
         root->addChild(ink);
-        ink->lineStyle(10, 0x2D63FA);
+        ink->setLineStyle(10, 0x2D63FA);
         ink->moveTo(pen.x, pen.y);
         for (int i = 0; i < segments; ++i) next();
     }

@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "stage/Clip.h"
-#include "stage/MovieData.h"
-#include "stage/Shape.h"
-#include "stage/ShapeArt.h"
-#include "stage/Stage.h"
+#include "stage/scene/Clip.h"
+#include "stage/movie/MovieData.h"
+#include "stage/scene/Shape.h"
+#include "stage/render/ShapeArt.h"
+#include "stage/scene/Stage.h"
 
 using namespace stage;
 
@@ -33,7 +33,7 @@ std::string flowerSvg(int i) {
 // A movie of 200 symbols: each places a shape (from 20 pieces of art) and the
 // root places every symbol, with a tween on every fourth.
 std::string movieOf200() {
-    std::string s = R"({"format":1,"stage":{"width":1280,"height":720,"fps":60},"root":"Root","shapes":{)";
+    std::string s = R"({"format":2,"stage":{"width":1280,"height":720,"fps":60},"root":"Root","shapes":{)";
     for (int i = 0; i < 20; ++i) {
         if (i) s += ",";
         s += "\"art" + std::to_string(i) + "\":{\"svg\":\"" + flowerSvg(i) + "\"}";
@@ -155,10 +155,10 @@ void BM_10000ShapeHitTestsOnOneNode(benchmark::State& state) {
     std::uniform_real_distribution<double> x(540, 740), y(260, 460);
     std::vector<Point> points(10000);
     for (auto& p : points) p = {x(rng), y(rng)};
-    c->hitTestPoint(points[0], true);
+    c->hitTest(points[0], true);
     for (auto _ : state) {
         int hits = 0;
-        for (auto& p : points) hits += c->hitTestPoint(p, true);
+        for (auto& p : points) hits += c->hitTest(p, true);
         benchmark::DoNotOptimize(hits);
     }
 }
@@ -168,7 +168,7 @@ BENCHMARK(BM_10000ShapeHitTestsOnOneNode)->Unit(benchmark::kMillisecond);
 // holds 100 or 20,000: the cost must not grow with the count.
 void BM_AppendSegmentAfter(benchmark::State& state) {
     Shape s;
-    s.lineStyle(8, 0xE60027);
+    s.setLineStyle(8, 0xE60027);
     s.moveTo(0, 0);
     std::mt19937 rng(2);
     std::uniform_real_distribution<double> d(-6, 6);

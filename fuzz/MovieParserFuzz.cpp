@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MovieInvariants.h"
-#include "stage/MovieData.h"
+#include "stage/movie/MovieData.h"
 
 // Feeds arbitrary bytes to the movie reader. Besides crashes and sanitizer
 // reports, a result that breaks what the reader promises (a problem line
@@ -39,10 +39,10 @@ using Json = nlohmann::json;
 const char* const kWords[] = {
     "format", "stage", "width", "height", "fps", "root", "symbols", "shapes", "svg", "class", "variant", "frames",
     "labels", "actions", "sounds", "layers", "name", "keys", "frame", "place", "symbol", "shape", "text", "x", "y",
-    "scaleX", "scaleY", "rotation", "alpha", "visible", "color", "tint", "amount", "redMultiplier", "alphaOffset",
-    "glow", "effects", "type", "blurX", "strength", "quality", "inner", "knockout", "mouseEnabled", "mouseChildren",
+    "scaleX", "scaleY", "rotation", "alpha", "visible", "color", "tint", "amount", "multiply", "add", "red", "blue",
+    "glow", "effects", "type", "blurX", "strength", "quality", "inner", "knockout", "takesPointer", "childrenTakePointer",
     "tween", "none", "linear", "in", "out", "inout", "font", "size", "box", "align", "left", "center", "right",
-    "bold", "wrap", "stop", "play", "gotoAndStop", "gotoAndPlay", "#FF8000", "#12345", "1", "2", "01", "0", "",
+    "bold", "wrap", "stop", "play", "showFrame", "playFrom", "#FF8000", "#12345", "1", "2", "01", "0", "",
     "Sounds/a.mp3", "../../a.mp3", "/abs.mp3", "Main", "Kid", "star", "square", "Screen", "Star", "ButtonGo",
 };
 

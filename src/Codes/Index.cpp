@@ -3,7 +3,7 @@
 #include "Tovrane/CustomEvent.h"
 #include "Tovrane/MenuBase.h"
 #include "Tovrane/Named.h"
-#include "stage/Stage.h"
+#include "stage/scene/Stage.h"
 
 namespace Codes {
 

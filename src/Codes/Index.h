@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Tovrane/Common.h"
-#include "stage/Clip.h"
-#include "stage/MovieLoader.h"
-#include "stage/TextField.h"
+#include "stage/scene/Clip.h"
+#include "stage/movie/MovieLoader.h"
+#include "stage/scene/TextField.h"
 
 namespace Codes {
 

@@ -10,7 +10,7 @@
 #include "Tovrane/ScreenKinds.h"
 #include "Tovrane/btn_Color0_2.h"
 #include "Tovrane/wrong.h"
-#include "stage/Clip.h"
+#include "stage/scene/Clip.h"
 
 namespace {
 

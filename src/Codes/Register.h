@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tovrane/Requirements.h"
-#include "stage/ClassRegistry.h"
+#include "stage/movie/ClassRegistry.h"
 
 // Binds every class that content movies name to its C++ class:
 //   "Index"          the home screen, root of main.movie

@@ -9,7 +9,7 @@
 #include "Common.h"
 #include "Requirements.h"
 #include "ScreenKinds.h"
-#include "stage/Clip.h"
+#include "stage/scene/Clip.h"
 
 namespace Tovrane {
 

@@ -151,7 +151,7 @@ void Common::dropFinishedLoads() {
 void Common::UnloadMovie(const std::shared_ptr<stage::MovieLoader>& loader) {
     auto target = loader ? loader : tmpLoader;
     if (channel) channel->stop();
-    if (target) target->unloadAndStop();
+    if (target) target->unload();
 }
 
 // ---- Feedback ----
@@ -182,11 +182,11 @@ void Common::loadCheerOrFail(bool isCheer, stage::Node* container, stage::Node* 
                   auto token = std::make_shared<stage::ListenerToken>();
                   *token = clip->addListener(stage::events::Tick, [=, this](stage::Event&) {
                       auto c = weakClip.lock();
-                      if (!c || c->currentFrame() != c->totalFrames()) return;
+                      if (!c || c->currentFrame() != c->frameCount()) return;
                       c->removeListener(*token);
                       auto ld = weakLoader.lock();
                       if (auto ct = weakContainer.lock(); ct && ld) ct->removeChild(ld.get());
-                      if (ld) ld->unloadAndStop();
+                      if (ld) ld->unload();
                       if (!alive.lock()) return;
                       auto btn = weakButton.lock();
                       // A button that was there and has gone since needs nothing.
@@ -234,7 +234,7 @@ stage::Node::Ptr Common::CopyItemOri(const stage::Node* source, const std::strin
 
 stage::Node::Ptr Common::CopyItem(const stage::Node* source, const std::string& name, stage::Node* parent) {
     auto copy = CopyItemOri(source, name, parent);
-    if (copy && parent->numChildren() > 1) parent->moveDown(copy.get());
+    if (copy && parent->childCount() > 1) parent->moveDown(copy.get());
     return copy;
 }
 
@@ -293,12 +293,12 @@ void Common::SetColor(stage::Node* mc, unsigned color) {
         trace("SetColor: a missing clip (skipped)");
         return;
     }
-    stage::ColorTransform c = mc->colorTransform();
-    c.redMultiplier = c.greenMultiplier = c.blueMultiplier = 0;
-    c.redOffset = (color >> 16) & 0xFF;
-    c.greenOffset = (color >> 8) & 0xFF;
-    c.blueOffset = color & 0xFF;
-    mc->setColorTransform(c);
+    stage::ColorSetting c = mc->colorSetting();
+    c.multiply.red = c.multiply.green = c.multiply.blue = 0;
+    c.add.red = (color >> 16) & 0xFF;
+    c.add.green = (color >> 8) & 0xFF;
+    c.add.blue = color & 0xFF;
+    mc->setColorSetting(c);
 }
 
 void Common::SetTop(stage::Node* mc) {
@@ -314,7 +314,7 @@ void Common::ClearMcChildren(stage::Node* mc) {
         trace("ClearMcChildren: a missing clip (skipped)");
         return;
     }
-    if (mc->numChildren() > 0) mc->removeAllChildren();
+    if (mc->childCount() > 0) mc->removeAllChildren();
 }
 
 void Common::SetMcEnable(stage::Node* mc, bool flag) {
@@ -322,8 +322,8 @@ void Common::SetMcEnable(stage::Node* mc, bool flag) {
         trace("mc in setmcenable is null");
         return;
     }
-    mc->setMouseEnabled(flag);
-    mc->setMouseChildren(flag);
+    mc->setTakesPointer(flag);
+    mc->setChildrenTakePointer(flag);
 }
 
 }  // namespace Tovrane

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "stage/Clip.h"
-#include "stage/MovieLoader.h"
-#include "stage/Sound.h"
-#include "stage/Stage.h"
-#include "stage/Trace.h"
+#include "stage/scene/Clip.h"
+#include "stage/movie/MovieLoader.h"
+#include "stage/sound/Sound.h"
+#include "stage/scene/Stage.h"
+#include "stage/scene/Trace.h"
 
 namespace Tovrane {
 
@@ -88,7 +88,7 @@ public:
     // A sound ready to play (null only without a stage).
     std::shared_ptr<stage::Sound> InitSound(const std::string& path);
     // The channel of the last sound started (stopped ones stay referenced).
-    const std::shared_ptr<stage::SoundChannel>& currentChannel() const { return channel; }
+    const std::shared_ptr<stage::Playback>& currentChannel() const { return channel; }
 
     using LoadCallback = std::function<void(const std::shared_ptr<stage::Clip>&)>;
     // Starts loading the movie at a path relative to the application folder and
@@ -172,7 +172,7 @@ private:
 
     std::vector<std::string> duiNames;
     std::vector<std::string> cuoNames;
-    std::shared_ptr<stage::SoundChannel> channel;
+    std::shared_ptr<stage::Playback> channel;
 
     void dropFinishedLoads();
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "stage/Event.h"
+#include "stage/scene/Event.h"
 
 namespace Tovrane {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "stage/Clip.h"
-#include "stage/Node.h"
-#include "stage/TextField.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Node.h"
+#include "stage/scene/TextField.h"
 
 namespace Tovrane {
 

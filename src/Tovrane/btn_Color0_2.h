@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stage/Clip.h"
+#include "stage/scene/Clip.h"
 
 namespace Tovrane {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "stage/sdl/WindowHost.h"
+#include "stage/host/WindowHost.h"
 
 namespace artroom {
 

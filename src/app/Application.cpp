@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/AppFolder.h"
-#include "stage/sdl/WindowHost.h"
+#include "stage/host/WindowHost.h"
 
 #ifndef ARTROOM_DATA_DIR
 #define ARTROOM_DATA_DIR ""

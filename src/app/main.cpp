@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "app/Application.h"
-#include "stage/Fonts.h"
+#include "stage/render/Fonts.h"
 
 #ifdef ARTROOM_HAVE_CODES
 #include "Codes/Register.h"

@@ -2,7 +2,7 @@
 
 #include "ContentTestSupport.h"
 #include "builder/ArtLibrary.h"
-#include "stage/ShapeArt.h"
+#include "stage/render/ShapeArt.h"
 
 using namespace builder;
 using content_testing::anyLineHas;

@@ -4,8 +4,8 @@
 
 #include "SceneTestSupport.h"
 #include "builder/MovieWriter.h"
-#include "stage/Clip.h"
-#include "stage/Stage.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Stage.h"
 
 using namespace builder;
 using content_testing::joined;
@@ -32,6 +32,7 @@ symbol Screen frames=30 class=tanmi1 variant=4
     key 30 visible=false
   place btnNext symbol=Btn x=1200 y=360
   place txt text="Hello" size=40 box=0,0,300,60 align=center
+  place glint art=dot x=20 y=20 tint=#2D63FA tintAmount=0.5 takesPointer=false childrenTakePointer=false
 end
 root Screen
 )";
@@ -55,7 +56,7 @@ struct Written {
 TEST(MovieWriter, WritesOnlyWhatTheRootReachesAndTheRuntimeReadsItWithoutAProblem) {
     Written w;
     auto doc = nlohmann::json::parse(w.bytes);
-    EXPECT_EQ(doc["format"], 1);
+    EXPECT_EQ(doc["format"], stage::MovieFormatVersion);
     EXPECT_EQ(doc["root"], "Screen");
     EXPECT_TRUE(doc["symbols"].contains("Btn"));
     EXPECT_FALSE(doc["symbols"].contains("Unused"));
@@ -95,11 +96,18 @@ TEST(MovieWriter, EveryKeyframeIsWrittenInFullSoThatThePlayedMovieMatchesTheScen
     EXPECT_FALSE(star->visible());
     auto btn = std::dynamic_pointer_cast<stage::Clip>(root->childByName("btnNext"));
     ASSERT_TRUE(btn);
-    EXPECT_EQ(btn->totalFrames(), 2);
+    EXPECT_EQ(btn->frameCount(), 2);
     btn->showFrame(2);
-    ASSERT_EQ(btn->numChildren(), 1u);
+    ASSERT_EQ(btn->childCount(), 1u);
     EXPECT_EQ(btn->childAt(0)->effects().size(), 1u);
     EXPECT_EQ(btn->childAt(0)->effects()[0].blurX, 8);
+    // The colour setting and the pointer flags are read back as the scene gave them.
+    auto glint = root->childByName("glint");
+    ASSERT_TRUE(glint);
+    EXPECT_EQ(glint->colorSetting().multiply, (stage::ColorSetting::Channels{0.5, 0.5, 0.5, 1}));
+    EXPECT_EQ(glint->colorSetting().add, (stage::ColorSetting::Channels{0.5 * 0x2D, 0.5 * 0x63, 0.5 * 0xFA, 0}));
+    EXPECT_FALSE(glint->takesPointer());
+    EXPECT_FALSE(glint->childrenTakePointer());
 }
 
 TEST(MovieWriter, TheSameSceneAlwaysGivesTheSameBytes) {

@@ -15,7 +15,7 @@ symbol Anim frames=30
   stop 30
   label rest 30
   layer star
-    key 1 art=dot x=10 y=20 scale=0 mouse=false tween=out
+    key 1 art=dot x=10 y=20 scale=0 takesPointer=false tween=out
     key 20 scale=1.5 tween=inout
     key 30 scale=1
   place txt text="Hi there" size=40 box=-50,-20,100,40 align=center color=#FFFFFF bold=true
@@ -37,7 +37,7 @@ root Anim
     EXPECT_EQ(keys[1].place.y, 20);
     EXPECT_EQ(keys[1].place.scaleX, 1.5);
     EXPECT_EQ(keys[1].place.scaleY, 1.5);
-    EXPECT_FALSE(keys[1].place.mouseEnabled);
+    EXPECT_FALSE(keys[1].place.takesPointer);
     EXPECT_EQ(keys[1].place.tween, stage::Ease::InOut);
     EXPECT_EQ(keys[2].place.tween, stage::Ease::None);
     const auto& text = def.layers[1].keys[0].place;
@@ -73,7 +73,7 @@ root A
     const auto& def = scene.symbols.at("A").def;
     EXPECT_EQ(def.frames, 60);
     EXPECT_TRUE(def.layers[0].keys[1].empty);
-    EXPECT_EQ(def.actions.at(60)[0].kind, stage::FrameAction::Kind::GotoAndPlay);
+    EXPECT_EQ(def.actions.at(60)[0].kind, stage::FrameAction::Kind::PlayFrom);
     EXPECT_EQ(def.actions.at(60)[0].label, "start");
     ASSERT_EQ(scene.symbols.at("A").soundRefs.size(), 1u);
     EXPECT_EQ(scene.symbols.at("A").soundRefs[0].where.line, 6);
@@ -86,12 +86,12 @@ TEST(SceneParser, TintAndLightBecomeTheColourTransformOfThePlacement) {
                        scene))
         << joined(f.diag.errors());
     const auto& a = scene.symbols.at("A").def.layers[0].keys[0].place.color;
-    EXPECT_DOUBLE_EQ(a.redMultiplier, 0.5);
-    EXPECT_DOUBLE_EQ(a.redOffset, 127.5);
-    EXPECT_DOUBLE_EQ(a.greenOffset, 0);
+    EXPECT_DOUBLE_EQ(a.multiply.red, 0.5);
+    EXPECT_DOUBLE_EQ(a.add.red, 127.5);
+    EXPECT_DOUBLE_EQ(a.add.green, 0);
     const auto& b = scene.symbols.at("A").def.layers[1].keys[0].place.color;
-    EXPECT_DOUBLE_EQ(b.blueMultiplier, 0.75);
-    EXPECT_DOUBLE_EQ(b.blueOffset, 63.75);
+    EXPECT_DOUBLE_EQ(b.multiply.blue, 0.75);
+    EXPECT_DOUBLE_EQ(b.add.blue, 63.75);
 }
 
 TEST(SceneParser, UsedFilesShareVariablesAndDefinitionsAndEachIsReadOnce) {

@@ -5,7 +5,7 @@
 #include "VolumeTestSupport.h"
 #include "builder/Process.h"
 #include "builder/VolumeBuilder.h"
-#include "stage/Mp3Info.h"
+#include "stage/sound/Mp3Info.h"
 
 using namespace builder;
 using content_testing::anyLineHas;

@@ -4,8 +4,8 @@
 
 #include "ContentTestSupport.h"
 #include "checker/VolumeChecker.h"
-#include "stage/Clip.h"
-#include "stage/ClassRegistry.h"
+#include "stage/scene/Clip.h"
+#include "stage/movie/ClassRegistry.h"
 
 using namespace checker;
 using content_testing::TempDir;
@@ -22,7 +22,7 @@ const char* kShapes = R"("shapes": {
 })";
 
 std::string movie(const std::string& rootClass, const std::string& rootLayers, const std::string& moreSymbols = "") {
-    return R"({"format": 1, "root": "Root", "symbols": {
+    return R"({"format": 2, "root": "Root", "symbols": {
       "Root": {"class": ")" +
            rootClass + R"(", "variant": 3, "layers": [)" + rootLayers + R"(]},
       "Two": {"frames": 2, "actions": {"1": "stop", "2": "stop"}, "layers": [[{"frame": 1, "place": {"shape": "big"}}]]},
@@ -161,7 +161,7 @@ TEST(VolumeChecker, ContentClassesAreCheckedWhereverTheyArePlaced) {
 TEST(VolumeChecker, FrameSoundsMustExistAndFeedbackClipsMustEndStillWithTheirSoundsPlayedOut) {
     CheckerFixture f;
     const char* clip = "Volume1/Shared/Movies/dui1.movie";
-    f.app.write(clip, R"({"format": 1, "root": "C", "symbols": {"C": {"frames": 12, "sounds": {"2": "../Sounds/Yay.mp3"}}}})");
+    f.app.write(clip, R"({"format": 2, "root": "C", "symbols": {"C": {"frames": 12, "sounds": {"2": "../Sounds/Yay.mp3"}}}})");
     auto gaps = f.gapsOf(clip);
     std::vector<std::string> expected = {
         "Volume1/Shared/Movies/dui1.movie: -: a feedback clip plays 0.5 to 3 s (30 to 180 frames), this one has 12",
@@ -171,10 +171,10 @@ TEST(VolumeChecker, FrameSoundsMustExistAndFeedbackClipsMustEndStillWithTheirSou
     EXPECT_EQ(gaps, expected);
     // 40 frames of audio play 1.04 s. The clip goes when it shows frame 90, 1.47 s after frame 2
     // and 0.83 s after frame 40: a sound from frame 2 ends in time, one from frame 40 does not.
-    f.app.write(clip, R"({"format": 1, "root": "C", "symbols": {"C": {"frames": 90, "actions": {"90": "stop"}, "sounds": {"2": "../Sounds/Yay.mp3"}}}})");
+    f.app.write(clip, R"({"format": 2, "root": "C", "symbols": {"C": {"frames": 90, "actions": {"90": "stop"}, "sounds": {"2": "../Sounds/Yay.mp3"}}}})");
     f.app.write("Volume1/Shared/Sounds/Yay.mp3", content_testing::silentMp3(40));
     EXPECT_TRUE(f.gapsOf(clip).empty()) << content_testing::joined(f.gapsOf(clip));
-    f.app.write(clip, R"({"format": 1, "root": "C", "symbols": {"C": {"frames": 90, "actions": {"90": "stop"}, "sounds": {"40": "../Sounds/Yay.mp3"}}}})");
+    f.app.write(clip, R"({"format": 2, "root": "C", "symbols": {"C": {"frames": 90, "actions": {"90": "stop"}, "sounds": {"40": "../Sounds/Yay.mp3"}}}})");
     EXPECT_EQ(f.gapsOf(clip), std::vector<std::string>{
                                   "Volume1/Shared/Movies/dui1.movie: symbol C frame 40: Volume1/Shared/Sounds/Yay.mp3 plays "
                                   "1.04 s and is cut off when the clip ends 0.83 s later (make the clip longer or start the "
@@ -183,7 +183,7 @@ TEST(VolumeChecker, FrameSoundsMustExistAndFeedbackClipsMustEndStillWithTheirSou
 
 TEST(VolumeChecker, BrokenAndMissingMoviesAreGapsNotCrashes) {
     CheckerFixture f;
-    f.app.write(kScreenFile, "{\"format\": 1, \"root\": ");
+    f.app.write(kScreenFile, "{\"format\": 2, \"root\": ");
     auto gaps = f.gapsOf(kScreenFile);
     ASSERT_EQ(gaps.size(), 1u);
     EXPECT_NE(gaps[0].find("not JSON"), std::string::npos) << gaps[0];

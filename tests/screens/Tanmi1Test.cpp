@@ -218,7 +218,7 @@ Looks looksOf(const Clips& clips) {
 ::testing::AssertionResult restsInItsPart(const stage::Clip& clip, int from) {
     const auto* symbol = clip.symbol();
     if (!symbol) return ::testing::AssertionFailure() << "no symbol";
-    int end = clip.totalFrames() + 1;
+    int end = clip.frameCount() + 1;
     for (const auto& [label, f] : symbol->labels)
         if (f > from) end = std::min(end, f);
     const int at = clip.currentFrame();
@@ -522,7 +522,7 @@ std::string screenMovie(int variant, const std::vector<std::string>& buttons,
     const std::string square =
         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><rect x='-40' y='-40' width='80' "
         "height='80' fill='#2D63FA'/></svg>";
-    return "{\"format\": 1, \"root\": \"Screen\", \"symbols\": {\n"
+    return "{\"format\": 2, \"root\": \"Screen\", \"symbols\": {\n"
            "\"Screen\": {\"class\": \"tanmi1\", \"variant\": " +
            std::to_string(variant) + ", \"frames\": 1, \"layers\": [\n" + layers +
            "]},\n"

@@ -5,7 +5,7 @@
 #include "ShellFixture.h"
 #include "Tovrane/CustomEvent.h"
 #include "Tovrane/MsgEvent.h"
-#include "stage/Shape.h"
+#include "stage/scene/Shape.h"
 
 using namespace shell_test;
 using Tovrane::Common;
@@ -191,9 +191,9 @@ TEST_F(CommonJourney, AFeedbackClipPlaysOverTheContainerWhileTheButtonIsDisabled
         shell->clearLogs();
 
         common().ShowCheer(frames % 2 == 0, container.get(), button.get());
-        EXPECT_FALSE(button->mouseEnabled());
-        EXPECT_FALSE(button->mouseChildren());
-        ASSERT_EQ(container->numChildren(), 4u);
+        EXPECT_FALSE(button->takesPointer());
+        EXPECT_FALSE(button->childrenTakePointer());
+        ASSERT_EQ(container->childCount(), 4u);
         auto loader = std::dynamic_pointer_cast<stage::MovieLoader>(container->childAt(3));
         ASSERT_NE(loader, nullptr) << "the loader goes on top at once";
         for (int t = 1; t <= frames; ++t) {
@@ -205,13 +205,13 @@ TEST_F(CommonJourney, AFeedbackClipPlaysOverTheContainerWhileTheButtonIsDisabled
                 ASSERT_NE(loader->content(), nullptr) << frames << " frames, tick " << t;
                 EXPECT_EQ(loader->content()->currentFrame(), t);
                 EXPECT_EQ(loader->parent(), container.get());
-                EXPECT_FALSE(button->mouseEnabled()) << frames << " frames, tick " << t;
+                EXPECT_FALSE(button->takesPointer()) << frames << " frames, tick " << t;
             }
         }
         EXPECT_EQ(loader->parent(), nullptr) << frames << " frames: removed on the tick of its last frame";
         EXPECT_EQ(loader->content(), nullptr);
-        EXPECT_TRUE(button->mouseEnabled());
-        EXPECT_TRUE(button->mouseChildren());
+        EXPECT_TRUE(button->takesPointer());
+        EXPECT_TRUE(button->childrenTakePointer());
         EXPECT_EQ(names(*container), (std::vector<std::string>{"a", "b", "btnCheck"}));
         auto trace = shell->trace();
         ASSERT_EQ(trace.size(), 1u) << frames;
@@ -228,7 +228,7 @@ TEST_F(CommonJourney, AFeedbackClipWithoutAButtonStillPlays) {
     ASSERT_NE(loader, nullptr);
     EXPECT_NE(loader->content(), nullptr);
     shell->step(5);
-    EXPECT_EQ(container->numChildren(), 0u);
+    EXPECT_EQ(container->childCount(), 0u);
 }
 
 TEST_F(CommonJourney, AFeedbackClipThatDoesNotLoadLeavesTheButtonDisabled) {
@@ -237,8 +237,8 @@ TEST_F(CommonJourney, AFeedbackClipThatDoesNotLoadLeavesTheButtonDisabled) {
     auto button = addClip("btnCheck", container.get());
     common().ShowCheer(true, container.get(), button.get());
     shell->step(20);
-    EXPECT_FALSE(button->mouseEnabled());
-    ASSERT_EQ(container->numChildren(), 2u);
+    EXPECT_FALSE(button->takesPointer());
+    ASSERT_EQ(container->childCount(), 2u);
     EXPECT_EQ(std::static_pointer_cast<stage::MovieLoader>(container->childAt(1))->content(), nullptr);
 }
 
@@ -248,7 +248,7 @@ TEST_F(CommonJourney, LoadMovieReportsItsCompletionOnlyWithACallback) {
     auto first = common().LoadMovie("Volume1/lession4/caidan.movie", container.get(),
                                     [&](const std::shared_ptr<stage::Clip>& root) { got = root; });
     auto second = common().LoadMovie("Volume1/lession4/tanmi1.movie", container.get());
-    EXPECT_EQ(container->numChildren(), 2u) << "both loaders are in the container before anything arrives";
+    EXPECT_EQ(container->childCount(), 2u) << "both loaders are in the container before anything arrives";
     EXPECT_EQ(container->childAt(1), second);
     EXPECT_EQ(shell->trace(), (std::vector<std::string>{"Volume1/lession4/caidan.movie", "Volume1/lession4/tanmi1.movie"}));
     shell->step();
@@ -303,7 +303,7 @@ TEST_F(CommonJourney, CopiesLieJustBeneathTheTopOrOnTop) {
     EXPECT_EQ(clip->y(), 123);
     EXPECT_EQ(clip->scaleX(), 1);
     EXPECT_TRUE(clip->visible());
-    EXPECT_EQ(clip->numChildren(), source->numChildren());
+    EXPECT_EQ(clip->childCount(), source->childCount());
 
     shell->clearLogs();
     EXPECT_EQ(common().CopyItem(nullptr, "piece3", full.get()), nullptr);
@@ -332,14 +332,14 @@ TEST_F(CommonJourney, DisplayUtilities) {
     auto a = addClip("a", panel.get()), b = addClip("b", panel.get()), c = addClip("c", panel.get());
     shell->clearLogs();
 
-    stage::ColorTransform faded;
-    faded.alphaMultiplier = 0.5;
-    faded.alphaOffset = 10;
-    a->setColorTransform(faded);
+    stage::ColorSetting faded;
+    faded.multiply.alpha = 0.5;
+    faded.add.alpha = 10;
+    a->setColorSetting(faded);
     common().SetColor(a.get(), 0x12A4FF);
-    const auto& ct = a->colorTransform();
-    EXPECT_EQ((std::vector<double>{ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.redOffset,
-                                   ct.greenOffset, ct.blueOffset, ct.alphaMultiplier, ct.alphaOffset}),
+    const auto& ct = a->colorSetting();
+    EXPECT_EQ((std::vector<double>{ct.multiply.red, ct.multiply.green, ct.multiply.blue, ct.add.red,
+                                   ct.add.green, ct.add.blue, ct.multiply.alpha, ct.add.alpha}),
               (std::vector<double>{0, 0, 0, 0x12, 0xA4, 0xFF, 0.5, 10}));
 
     common().creatFilter(b.get());
@@ -359,10 +359,10 @@ TEST_F(CommonJourney, DisplayUtilities) {
 
     common().SetArrayEnable(std::vector<std::shared_ptr<stage::Clip>>{a, nullptr, c}, false);
     EXPECT_EQ(shell->trace(), std::vector<std::string>{"mc in setmcenable is null"});
-    EXPECT_FALSE(a->mouseEnabled() || a->mouseChildren() || c->mouseEnabled() || c->mouseChildren());
-    EXPECT_TRUE(b->mouseEnabled());
+    EXPECT_FALSE(a->takesPointer() || a->childrenTakePointer() || c->takesPointer() || c->childrenTakePointer());
+    EXPECT_TRUE(b->takesPointer());
     common().SetMcEnable(a.get(), true);
-    EXPECT_TRUE(a->mouseEnabled() && a->mouseChildren());
+    EXPECT_TRUE(a->takesPointer() && a->childrenTakePointer());
 
     auto b3 = shell->clip("btn3"), b4 = shell->clip("btn4");
     common().SetMcsFrame(std::vector<stage::Node::Ptr>{b3, b4}, 2);
@@ -377,7 +377,7 @@ TEST_F(CommonJourney, DisplayUtilities) {
     EXPECT_EQ(shell->trace(), std::vector<std::string>{"ResetBtnPos: btn4 has no pos (skipped)"});
 
     common().ClearMcChildren(panel.get());
-    EXPECT_EQ(panel->numChildren(), 0u);
+    EXPECT_EQ(panel->childCount(), 0u);
     common().ClearMcChildren(panel.get());
     EXPECT_TRUE(shell->trace().empty());
 }

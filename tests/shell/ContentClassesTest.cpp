@@ -7,7 +7,7 @@ namespace {
 // Self-removing clips (one on the root, one deeper, one too short to reach its
 // last frame) and two swatches with a pressed look, one of them without the
 // child that shows it.
-const char* kAnimation = R"({"format": 1, "root": "Anim",
+const char* kAnimation = R"({"format": 2, "root": "Anim",
   "symbols": {
     "Anim": {"frames": 1, "layers": [
       [{"frame": 1, "place": {"name": "w", "symbol": "Wrong"}}],

@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 #include "Tovrane/CustomEvent.h"
-#include "stage/TextField.h"
+#include "stage/scene/TextField.h"
 
 using namespace shell_test;
 using Tovrane::Common;
@@ -97,7 +97,7 @@ TEST_F(HomeScreen, ASecondLessonLoadsAnotherMenuOnTopAndHomeRemovesThemAll) {
     EXPECT_EQ(shell->common().mainDir, lessonDir(4));
     ASSERT_TRUE(shell->click("btn3"));  // a quick second click on the same button
     shell->step();
-    ASSERT_EQ(lesContainer->numChildren(), 3u);
+    ASSERT_EQ(lesContainer->childCount(), 3u);
     std::vector<std::shared_ptr<stage::MovieLoader>> loaders;
     for (auto& c : lesContainer->children()) {
         loaders.push_back(std::static_pointer_cast<stage::MovieLoader>(c));
@@ -113,7 +113,7 @@ TEST_F(HomeScreen, ASecondLessonLoadsAnotherMenuOnTopAndHomeRemovesThemAll) {
     shell->clearLogs();
     stage::Event home(Tovrane::CustomEvent::ReturnToHome, true);
     loaders[2]->content()->dispatch(home);
-    EXPECT_EQ(lesContainer->numChildren(), 0u);
+    EXPECT_EQ(lesContainer->childCount(), 0u);
     EXPECT_EQ(loaders[2]->content(), nullptr) << "the newest menu is unloaded";
     EXPECT_EQ(loaders[1]->content()->parent(), loaders[1].get()) << "the earlier menus are only taken away";
     EXPECT_EQ(firstLoader->content(), firstMenu);
@@ -142,7 +142,7 @@ TEST_F(HomeScreen, AMenuThatDoesNotLoadLeavesAnEmptyLoaderAndTheLogoAsItWas) {
     ASSERT_TRUE(shell->click("btn1"));
     shell->step(3);
     auto lesContainer = shell->node("lesContainer");
-    ASSERT_EQ(lesContainer->numChildren(), 1u);
+    ASSERT_EQ(lesContainer->childCount(), 1u);
     EXPECT_EQ(std::static_pointer_cast<stage::MovieLoader>(lesContainer->childAt(0))->content(), nullptr);
     EXPECT_FALSE(shell->shown("mcLogo"));
     EXPECT_EQ(shell->common().mainDir, lessonDir(2));

@@ -48,7 +48,7 @@ TEST_F(LessonMenu, EntriesLoadTheirScreenAndAskForTheLogo) {
         EXPECT_FALSE(shell->shown(kMenu + "/container")) << "the menu stays until the screen arrives";
         shell->step();
         EXPECT_TRUE(shell->shown(kMenu + "/container"));
-        ASSERT_EQ(host->numChildren(), 1u) << "the new screen root alone, without its loader";
+        ASSERT_EQ(host->childCount(), 1u) << "the new screen root alone, without its loader";
         auto screen = std::dynamic_pointer_cast<Tovrane::Base>(host->childAt(0));
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->kind()->movie, c.movie);
@@ -88,7 +88,7 @@ TEST_F(LessonMenu, ReturningStopsAllSoundsThenPlaysTheDjSound) {
 TEST_F(LessonMenu, AReturnAfterAFeedbackClipUnloadsTheClipAndOnlyHidesTheScreen) {
     openEntry(3);
     auto screen = shell->screen();
-    const std::size_t children = screen->numChildren();
+    const std::size_t children = screen->childCount();
     auto screenLoader = shell->common().tmpLoader;
     ASSERT_TRUE(shell->click(kScreen + "/btnCheck"));
     shell->step();
@@ -100,7 +100,7 @@ TEST_F(LessonMenu, AReturnAfterAFeedbackClipUnloadsTheClipAndOnlyHidesTheScreen)
     ASSERT_TRUE(shell->click(kScreen + "/btnReturn"));
     EXPECT_EQ(feedback->content(), nullptr);
     EXPECT_EQ(shell->screen(), screen);
-    EXPECT_EQ(screen->numChildren(), children + 1) << "the empty feedback loader stays on the hidden screen";
+    EXPECT_EQ(screen->childCount(), children + 1) << "the empty feedback loader stays on the hidden screen";
     EXPECT_FALSE(shell->shown(kMenu + "/container"));
 }
 
@@ -128,7 +128,7 @@ TEST_F(LessonMenu, NextAndPreviousRequestsSwapTheScreenInPlace) {
         shell->step();
         ASSERT_NE(shell->screen(), nullptr);
         EXPECT_EQ(shell->screen()->kind()->movie, c.url);
-        EXPECT_EQ(shell->node(kHost)->numChildren(), 1u);
+        EXPECT_EQ(shell->node(kHost)->childCount(), 1u);
         EXPECT_EQ(before->parent(), nullptr) << "the earlier screen is off the display";
     }
 }
@@ -137,7 +137,7 @@ TEST_F(LessonMenu, OfTwoPendingLoadsTheLastToCompleteStays) {
     ASSERT_TRUE(shell->click(kMenu + "/a1"));
     ASSERT_TRUE(shell->click(kMenu + "/a4"));
     shell->step();
-    ASSERT_EQ(shell->node(kHost)->numChildren(), 1u);
+    ASSERT_EQ(shell->node(kHost)->childCount(), 1u);
     EXPECT_EQ(shell->screen()->kind()->movie, "baobao");
 }
 
@@ -151,7 +151,7 @@ TEST_F(LessonMenu, MalformedAndFailedScreenRequestsLeaveTheMenuAsItIs) {
     requestScreen("nothing");
     shell->step(2);
     auto host = shell->node(kHost);
-    ASSERT_EQ(host->numChildren(), 1u);
+    ASSERT_EQ(host->childCount(), 1u);
     EXPECT_EQ(host->childAt(0)->kind(), stage::NodeKind::Loader);
     EXPECT_FALSE(shell->shown(kMenu + "/container"));
 }
@@ -169,7 +169,7 @@ TEST_F(LessonMenu, TheBackButtonGoesHome) {
     shell->clearLogs();
     logo.clear();
     ASSERT_TRUE(shell->click(kMenu + "/btnBack"));
-    EXPECT_EQ(shell->node("lesContainer")->numChildren(), 0u);
+    EXPECT_EQ(shell->node("lesContainer")->childCount(), 0u);
     EXPECT_FALSE(shell->shown("mcLogo"));
     EXPECT_EQ(shell->starts(), std::vector<std::string>{"start " + dir() + "../Shared/Sounds/Sd_DJ.mp3"});
     EXPECT_EQ(shell->common().mainDir, dir());

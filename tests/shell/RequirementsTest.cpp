@@ -2,9 +2,9 @@
 #include <map>
 
 #include "ShellFixture.h"
-#include "stage/Clip.h"
-#include "stage/MovieData.h"
-#include "stage/Paths.h"
+#include "stage/scene/Clip.h"
+#include "stage/movie/MovieData.h"
+#include "stage/scene/Paths.h"
 
 using namespace shell_test;
 using Tovrane::MovieNeeds;
@@ -42,7 +42,7 @@ std::vector<std::string> unmet(const std::string& appDir, const std::string& mov
             out.push_back("no " + o.path);
             continue;
         }
-        int frames = n->kind() == stage::NodeKind::Clip ? static_cast<stage::Clip&>(*n).totalFrames() : 1;
+        int frames = n->kind() == stage::NodeKind::Clip ? static_cast<stage::Clip&>(*n).frameCount() : 1;
         if (frames < o.minFrames) out.push_back(o.path + " has " + std::to_string(frames) + " frames");
         if (o.textField && n->kind() != stage::NodeKind::Text) out.push_back(o.path + " is not a text field");
     }
@@ -180,7 +180,7 @@ protected:
             return id;
         };
         const std::string rootId = emit(className, root, true);
-        return "{\"format\": 1, \"root\": \"" + rootId + "\", \"symbols\": {" + symbols +
+        return "{\"format\": 2, \"root\": \"" + rootId + "\", \"symbols\": {" + symbols +
                "}, \"shapes\": {\"sq\": {\"svg\": \"<svg xmlns='http://www.w3.org/2000/svg' viewBox='-20 -20 40 40'>"
                "<rect x='-20' y='-20' width='40' height='40' fill='#8E5BD9'/></svg>\"}}}";
     }

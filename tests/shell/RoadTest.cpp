@@ -14,5 +14,5 @@ TEST_F(Road, EveryLessonCanBeWalkedFromHomeAndBack) {
         EXPECT_EQ(walkRoad(*shell, lesson), 12);
         if (HasFailure()) break;
     }
-    EXPECT_EQ(shell->node("lesContainer")->numChildren(), 0u);
+    EXPECT_EQ(shell->node("lesContainer")->childCount(), 0u);
 }

@@ -175,7 +175,7 @@ TEST_F(Screens, ASecondCheckCannotStartWhileTheFeedbackPlays) {
         EXPECT_EQ(feedbackLoads(), 0) << "tick " << t;
         shell->step();
     }
-    EXPECT_TRUE(check->mouseEnabled()) << "enabled again once the clip has shown its last frame";
+    EXPECT_TRUE(check->takesPointer()) << "enabled again once the clip has shown its last frame";
     shell->host().click(at);
     EXPECT_EQ(feedbackLoads(), 1);
 }
@@ -324,7 +324,7 @@ TEST_F(BaseScreens, AScreenWithoutACheckButtonStillShowsItsFeedback) {
     EXPECT_EQ(trace[0], "mc in setmcenable is null");
     EXPECT_EQ(trace[1].rfind("Volume1/Shared/Movies/cuo", 0), 0u) << trace[1];
     shell->step();
-    auto loader = std::dynamic_pointer_cast<stage::MovieLoader>(screen->childAt(screen->numChildren() - 1));
+    auto loader = std::dynamic_pointer_cast<stage::MovieLoader>(screen->childAt(screen->childCount() - 1));
     ASSERT_NE(loader, nullptr);
     EXPECT_NE(loader->content(), nullptr) << "the clip is shown all the same";
 }

@@ -19,7 +19,7 @@
 #include "Tovrane/Common.h"
 #include "Tovrane/MenuBase.h"
 #include "Tovrane/ScreenKinds.h"
-#include "stage/HeadlessHost.h"
+#include "stage/host/HeadlessHost.h"
 #include "stage/TestSupport.h"
 
 namespace shell_test {

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "TestSupport.h"
-#include "stage/HeadlessHost.h"
-#include "stage/TextField.h"
+#include "stage/host/HeadlessHost.h"
+#include "stage/scene/TextField.h"
 
 using namespace stage;
 using testing_support::square;
@@ -13,7 +13,7 @@ namespace {
 
 // Spinner loops over three frames; Chime plays a sound on its second frame and
 // stops there; Broken names a sound file that is not there.
-const char* kMain = R"({"format": 1, "stage": {"width": 1280, "height": 720, "fps": 30}, "root": "Main",
+const char* kMain = R"({"format": 2, "stage": {"width": 1280, "height": 720, "fps": 30}, "root": "Main",
   "symbols": {
     "Main": {"frames": 1, "layers": [
         [{"frame": 1, "place": {"name": "spinner", "symbol": "Spinner", "x": 100, "y": 50}}],
@@ -61,7 +61,7 @@ TEST_F(HostFixture, LoadsTheMainMovieIntoALoaderAndAppliesItsFrameRate) {
     EXPECT_EQ(host.mainLoader()->parent(), host.stage().root().get());
     EXPECT_EQ(host.stage().fps(), 30);
     // The load is delivered by a tick that leaves the clock where it was.
-    EXPECT_EQ(host.stage().frameCount(), 1u);
+    EXPECT_EQ(host.stage().tickCount(), 1u);
     EXPECT_EQ(host.stage().timeMs(), 0);
     host.step(1);
     EXPECT_DOUBLE_EQ(host.stage().timeMs(), 1000.0 / 30);
@@ -80,16 +80,16 @@ TEST_F(HostFixture, ClockMovesOnlyWhenStepped) {
 
     host.step(4);  // 1 -> 2 -> 3 -> 1 -> 2
     EXPECT_DOUBLE_EQ(host.stage().timeMs(), start + 4 * 1000.0 / 30);
-    EXPECT_EQ(host.stage().frameCount(), 5u);
+    EXPECT_EQ(host.stage().tickCount(), 5u);
     EXPECT_EQ(host.dump("spinner"),
               std::vector<std::string>{"spinner clip x=100 y=50 sx=1 sy=1 rot=0 visible=1 frame=2/3"});
     host.step(0);
-    EXPECT_EQ(host.stage().frameCount(), 5u);
+    EXPECT_EQ(host.stage().tickCount(), 5u);
 }
 
 TEST(HeadlessHostLoad, AnotherStageSizeIsTracedAndTheStageKeepsItsOwn) {
     testing_support::TempApp app;
-    app.write("main.movie", R"({"format": 1, "stage": {"width": 800, "height": 600, "fps": 12}, "root": "M",
+    app.write("main.movie", R"({"format": 2, "stage": {"width": 800, "height": 600, "fps": 12}, "root": "M",
                                 "symbols": {"M": {"frames": 1}}})");
     HeadlessHost host(app.dir.string());
     std::string error;
@@ -108,10 +108,10 @@ TEST(HeadlessHostLoad, RefusesMissingOrBrokenApplicationsWithAReason) {
         const char* said;
     } cases[] = {
         {"no main movie", nullptr, "has no main movie main.movie"},
-        {"cut short", R"({"format": 1, "root": )", "did not load\n  movie main.movie: not JSON"},
+        {"cut short", R"({"format": 2, "root": )", "did not load\n  movie main.movie: not JSON"},
         {"not a movie", "\x89PNG\r\n", "did not load\n  movie main.movie: not JSON"},
         {"empty", "", "did not load\n  movie main.movie"},
-        {"root symbol missing", R"({"format": 1, "root": "Nope", "symbols": {"Other": {"frames": 1}}})",
+        {"root symbol missing", R"({"format": 2, "root": "Nope", "symbols": {"Other": {"frames": 1}}})",
          "did not load\n  movie main.movie"},
     };
     for (const auto& c : cases) {
@@ -226,8 +226,8 @@ TEST_F(HostFixture, ClickOnReachesTheNodeWhereNothingCoversIt) {
     EXPECT_EQ(overClicks, 0);
     auto p = host.clickablePoint(*under);
     ASSERT_TRUE(p);
-    EXPECT_TRUE(under->hitTestPoint(*p, true));
-    EXPECT_FALSE(over->hitTestPoint(*p, true));
+    EXPECT_TRUE(under->hitTest(*p, true));
+    EXPECT_FALSE(over->hitTest(*p, true));
 
     ASSERT_TRUE(host.clickOn("over", error)) << error;
     EXPECT_EQ(overClicks, 1);
@@ -237,7 +237,7 @@ TEST_F(HostFixture, ClickOnFindsThinDrawnPixelsAwayFromTheMiddle) {
     // An outline: nothing is drawn at the middle of its bounds.
     auto ring = std::make_shared<Shape>();
     ring->setName("ring");
-    ring->lineStyle(4, 0xE60027);
+    ring->setLineStyle(4, 0xE60027);
     ring->moveTo(0, 0);
     ring->lineTo(120, 0);
     ring->lineTo(120, 120);
@@ -253,7 +253,7 @@ TEST_F(HostFixture, ClickOnFindsThinDrawnPixelsAwayFromTheMiddle) {
 TEST_F(HostFixture, ClickOnGoesToAnAncestorThatTakesThePointerForItsChildren) {
     auto button = clip("btnGo");
     button->setPosition(700, 500);
-    button->setMouseChildren(false);
+    button->setChildrenTakePointer(false);
     add(square("face", 0, 0, 80), button.get());
     int clicks = 0;
     button->addListener(events::Click, [&](Event& e) {
@@ -275,7 +275,7 @@ TEST_F(HostFixture, ClickOnRefusesNodesThatCannotBeClicked) {
     add(square("inHiddenBox", 600, 600), box.get());
     add(square("offStage", -300, 600));
     add(std::make_shared<Shape>())->setName("nothingDrawn");
-    add(square("deaf", 800, 600))->setMouseEnabled(false);
+    add(square("deaf", 800, 600))->setTakesPointer(false);
 
     for (const char* path : {"covered", "hidden", "box/inHiddenBox", "offStage", "nothingDrawn", "deaf"}) {
         std::string error;
@@ -293,8 +293,8 @@ TEST_F(HostFixture, DragPressesThenMovesWithATickAfterEachMoveThenReleases) {
     auto note = [&](const char* what) {
         return [&, what](Event& e) {
             auto& pe = static_cast<PointerEvent&>(e);
-            log.push_back(std::string(what) + " " + formatDumpNumber(pe.stageX()) + "," +
-                          formatDumpNumber(pe.stageY()) + " @" + std::to_string(host.stage().frameCount()));
+            log.push_back(std::string(what) + " " + formatDumpNumber(pe.stagePoint().x) + "," +
+                          formatDumpNumber(pe.stagePoint().y) + " @" + std::to_string(host.stage().tickCount()));
         };
     };
     piece->addListener(events::Press, [&, n = note("press")](Event& e) {
@@ -307,14 +307,14 @@ TEST_F(HostFixture, DragPressesThenMovesWithATickAfterEachMoveThenReleases) {
         host.stage().stopDrag();
     });
 
-    const auto f = host.stage().frameCount();
+    const auto f = host.stage().tickCount();
     host.drag({{100, 100}, {150, 100}, {200, 120}});
     const std::string at = "@" + std::to_string(f);
     const std::string at1 = "@" + std::to_string(f + 1);
     const std::string at2 = "@" + std::to_string(f + 2);
     EXPECT_EQ(log, (std::vector<std::string>{"press 100,100 " + at, "move 150,100 " + at,
                                              "move 200,120 " + at1, "release 200,120 " + at2}));
-    EXPECT_EQ(host.stage().frameCount(), f + 2);
+    EXPECT_EQ(host.stage().tickCount(), f + 2);
     EXPECT_EQ(piece->x(), 200);
     EXPECT_EQ(piece->y(), 120);
     EXPECT_EQ(host.stage().dragged(), nullptr);

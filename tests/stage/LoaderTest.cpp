@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "stage/MovieLoader.h"
+#include "stage/movie/MovieLoader.h"
 
 using namespace stage;
 
@@ -12,7 +12,7 @@ public:
     explicit Screen(const ClipInit& init) : Clip(init) {}
 };
 
-const char* kScreen = R"({"format": 1, "stage": {"width": 1280, "height": 720, "fps": 60}, "root": "Main",
+const char* kScreen = R"({"format": 2, "stage": {"width": 1280, "height": 720, "fps": 60}, "root": "Main",
   "symbols": {
     "Main": {"class": "Screen", "variant": 4, "frames": 3,
              "layers": [[{"frame": 1, "place": {"name": "kid", "symbol": "Kid", "x": 10}}]]},
@@ -77,7 +77,7 @@ TEST_F(LoaderFixture, BrokenOrRefusedPathsNeverCompleteAndSayWhy) {
         ASSERT_EQ(trace.size(), 1u) << c.path;
         EXPECT_NE(trace[0].find(c.said), std::string::npos) << trace[0];
     }
-    app.write("lesson1/bad.movie", "{\"format\": 1, \"root\": ");
+    app.write("lesson1/bad.movie", "{\"format\": 2, \"root\": ");
     loader->load("lesson1/bad.movie");
     st->tick();
     EXPECT_EQ(completions, 0);
@@ -110,17 +110,17 @@ TEST_F(LoaderFixture, LoadCompletingOffDisplayStillCompletes) {
 }
 
 TEST_F(LoaderFixture, SecondLoadReplacesTheFirstAndUnloadAbandonsALoad) {
-    app.write("lesson1/other.movie", R"({"format":1,"root":"O","symbols":{"O":{"frames":1}}})");
+    app.write("lesson1/other.movie", R"({"format":2,"root":"O","symbols":{"O":{"frames":1}}})");
     loader->load("lesson1/screen.movie");
     loader->load("lesson1/other.movie");
     st->tick();
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(loader->content()->symbol()->id, "O");
     loader->load("lesson1/screen.movie");
-    loader->unloadAndStop();
+    loader->unload();
     st->tick();
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(loader->numChildren(), 0u);
+    EXPECT_EQ(loader->childCount(), 0u);
 }
 
 TEST_F(LoaderFixture, UnloadAndStopEndsTimelinesAndFrameSounds) {
@@ -134,7 +134,7 @@ TEST_F(LoaderFixture, UnloadAndStopEndsTimelinesAndFrameSounds) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].kind, SoundLogEntry::Kind::Start);
     EXPECT_EQ(log[0].path, "lesson1/Sounds/pop.mp3");
-    loader->unloadAndStop();
+    loader->unload();
     EXPECT_FALSE(kid->isPlaying());
     EXPECT_FALSE(root->isPlaying());
     EXPECT_EQ(loader->content(), nullptr);
@@ -156,7 +156,7 @@ TEST_F(LoaderFixture, UnloadStopsTheMovieWhereverItsClipsWereMoved) {
     auto copy = std::static_pointer_cast<Clip>(kid->freshInstance());
     host->addChild(copy);
     st->tick();
-    loader->unloadAndStop();
+    loader->unload();
     int kidFrame = kid->currentFrame(), copyFrame = copy->currentFrame();
     st->tick();
     st->tick();
@@ -172,7 +172,7 @@ TEST_F(LoaderFixture, ManyLoadsAndUnloadsKeepNothingAlive) {
         loader->load("lesson1/screen.movie");
         st->tick();
         if (i == 0) first = loader->content();
-        loader->unloadAndStop();
+        loader->unload();
     }
     EXPECT_TRUE(first.expired());
     EXPECT_FALSE(st->loadsPending());

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "stage/MovieData.h"
+#include "stage/movie/MovieData.h"
 
 namespace movie_invariants {
 
@@ -26,9 +26,9 @@ inline std::string checkPlacement(const stage::MovieData& m, const stage::Placem
     if (!finiteWithin(p.scaleX, -S, S) || !finiteWithin(p.scaleY, -S, S)) return "scale out of range";
     if (!finiteWithin(p.rotation, -C, C)) return "rotation out of range";
     if (!finiteWithin(p.alpha, 0, 1)) return "alpha out of range";
-    const ColorTransform& c = p.color;
-    for (double v : {c.redMultiplier, c.greenMultiplier, c.blueMultiplier, c.alphaMultiplier, c.redOffset,
-                     c.greenOffset, c.blueOffset, c.alphaOffset})
+    const ColorSetting& c = p.color;
+    for (double v : {c.multiply.red, c.multiply.green, c.multiply.blue, c.multiply.alpha, c.add.red,
+                     c.add.green, c.add.blue, c.add.alpha})
         if (!std::isfinite(v) || std::abs(v) > 1000) return "colour transform out of range";
     if (p.effects.size() > limits::MaxEffects) return "too many effects";
     for (const Glow& g : p.effects) {
@@ -82,7 +82,7 @@ inline std::string checkSymbol(const stage::MovieData& m, const std::string& id,
     for (const auto& [frame, list] : s.actions) {
         if (frame < 1 || frame > s.frames || list.empty()) return "actions at a bad frame";
         for (const FrameAction& a : list) {
-            bool jump = a.kind == FrameAction::Kind::GotoAndStop || a.kind == FrameAction::Kind::GotoAndPlay;
+            bool jump = a.kind == FrameAction::Kind::ShowFrame || a.kind == FrameAction::Kind::PlayFrom;
             if (!jump) continue;
             if (!a.label.empty() ? !s.labels.count(a.label) : (a.frame < 1 || a.frame > s.frames))
                 return "jump to a missing target";
@@ -113,7 +113,7 @@ inline std::string violation(const stage::ParseResult& r) {
         return {};
     }
     const MovieData& m = *r.movie;
-    if (m.format != 1) return "format is not 1";
+    if (m.format != MovieFormatVersion) return "format is not " + std::to_string(MovieFormatVersion);
     if (!m.symbol(m.root)) return "root symbol missing";
     if (m.symbols.size() > limits::MaxSymbols || m.shapes.size() > limits::MaxShapes) return "too many definitions";
     if (!finiteWithin(m.width, 1, limits::MaxCoordinate) || !finiteWithin(m.height, 1, limits::MaxCoordinate) ||

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "MovieInvariants.h"
-#include "stage/MovieData.h"
-#include "stage/ShapeArt.h"
+#include "stage/movie/MovieData.h"
+#include "stage/render/ShapeArt.h"
 
 using namespace stage;
 using Json = nlohmann::json;
@@ -88,10 +89,10 @@ const char* kDotSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="-5 -5 
 // A small valid movie that the element cases below break in one place each.
 Json baseMovie() {
     Json j = Json::parse(R"({
-      "format": 1, "root": "Main",
+      "format": 2, "root": "Main",
       "symbols": {
         "Main": {"frames": 10, "labels": {"go": 5},
-                 "actions": {"4": {"gotoAndPlay": "go"}, "10": "stop"},
+                 "actions": {"4": {"playFrom": "go"}, "10": "stop"},
                  "sounds": {"2": "Sounds/a.mp3"},
                  "layers": [
                    [{"frame": 1, "place": {"name": "a", "symbol": "Kid"}},
@@ -140,10 +141,10 @@ TEST(MovieParser, ReadsEveryPartOfAFullMovie) {
     ASSERT_EQ(main.actions.at(1).size(), 1u);
     EXPECT_EQ(main.actions.at(1)[0].kind, K::Play);
     ASSERT_EQ(main.actions.at(6).size(), 2u);
-    EXPECT_EQ(main.actions.at(6)[0].kind, K::GotoAndPlay);
+    EXPECT_EQ(main.actions.at(6)[0].kind, K::PlayFrom);
     EXPECT_EQ(main.actions.at(6)[0].label, "end");
     EXPECT_EQ(main.actions.at(6)[1].kind, K::Stop);
-    EXPECT_EQ(main.actions.at(11)[0].kind, K::GotoAndStop);
+    EXPECT_EQ(main.actions.at(11)[0].kind, K::ShowFrame);
     EXPECT_EQ(main.actions.at(11)[0].frame, 2);
     EXPECT_TRUE(main.actions.at(11)[0].label.empty());
     EXPECT_EQ(main.actions.at(12)[0].kind, K::Stop);
@@ -157,8 +158,8 @@ TEST(MovieParser, ReadsEveryPartOfAFullMovie) {
     EXPECT_EQ(bg.kind, PlaceKind::Shape);
     EXPECT_EQ(bg.ref, "square");
     EXPECT_EQ(bg.name, "bg");
-    EXPECT_FALSE(bg.mouseEnabled);
-    EXPECT_FALSE(bg.mouseChildren);
+    EXPECT_FALSE(bg.takesPointer);
+    EXPECT_FALSE(bg.childrenTakePointer);
 
     // Written out of order; the empty keyframe places nothing.
     EXPECT_EQ(keyFrames(m, "Main", 1), (std::vector<int>{1, 5, 8}));
@@ -176,19 +177,19 @@ TEST(MovieParser, ReadsEveryPartOfAFullMovie) {
     EXPECT_EQ(kid.alpha, 0.25);
     EXPECT_FALSE(kid.visible);
     EXPECT_EQ(kid.tween, Ease::InOut);
-    ColorTransform c1;
-    c1.redMultiplier = 0.5;
-    c1.greenOffset = -20;
-    c1.alphaMultiplier = 0.75;
+    ColorSetting c1;
+    c1.multiply.red = 0.5;
+    c1.add.green = -20;
+    c1.multiply.alpha = 0.75;
     EXPECT_EQ(kid.color, c1);
 
     // A tint of #FF8000 at one half, with one offset written beside it.
     const Placement& tinted = keyAt(m, "Main", 1, 5)->place;
-    ColorTransform c5;
-    c5.redMultiplier = c5.greenMultiplier = c5.blueMultiplier = 0.5;
-    c5.redOffset = 127.5;
-    c5.greenOffset = 64;
-    c5.blueOffset = 7;
+    ColorSetting c5;
+    c5.multiply.red = c5.multiply.green = c5.multiply.blue = 0.5;
+    c5.add.red = 127.5;
+    c5.add.green = 64;
+    c5.add.blue = 7;
     EXPECT_EQ(tinted.color, c5);
     EXPECT_EQ(tinted.tween, Ease::None);
     EXPECT_EQ(tinted.x, 110);
@@ -331,22 +332,48 @@ TEST(MovieParser, AcceptsTheWrittenFormsOfNumbersAndColours) {
     }
 }
 
-TEST(MovieParser, IgnoresKeysItDoesNotKnowAndAcceptsAByteOrderMark) {
+TEST(MovieParser, NamesEachKeyItDoesNotKnowAndIgnoresIt) {
+    // Keys of the first version of the format are unknown keys now; keys that
+    // start with '_' are the tools' own and pass unremarked.
     Json j = baseMovie();
     j["_tool"] = {{"version", 3}};
+    j[ptr("/symbols/Main/layers/0/0/place/_note")] = "kept for people";
     j[ptr("/stage/colour")] = "blue";
     j[ptr("/symbols/Main/comment")] = Json::array({1, 2});
-    j[ptr("/symbols/Main/layers/0/0/place/shadow")] = Json::object();
+    j[ptr("/symbols/Main/layers/0/0/place/mouseEnabled")] = false;
+    j[ptr("/symbols/Main/layers/0/0/place/color")] = {{"redMultiplier", 0.5}, {"add", {{"red", 9}, {"cyan", 1}}}};
     j[ptr("/symbols/Main/layers/0/0/easing")] = 4;
+    j[ptr("/symbols/Main/actions/4")] = {{"playFrom", "go"}, {"gotoAndStop", 1}};
     j[ptr("/shapes/dot/author")] = nullptr;
     ParseResult r = parse("\xEF\xBB\xBF" + j.dump());
     ASSERT_NE(r.movie, nullptr);
-    EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+    const std::string at = "movie lesson/t.movie: ";
+    const std::string key1 = at + "symbol \"Main\": layer 1: keyframe 1: ";
+    std::vector<std::string> expected = {
+        at + "stage: unknown key \"colour\" (ignored)",
+        at + "shape \"dot\": unknown key \"author\" (ignored)",
+        at + "symbol \"Main\": unknown key \"comment\" (ignored)",
+        key1 + "unknown key \"easing\" (ignored)",
+        key1 + "unknown key \"mouseEnabled\" (ignored)",
+        key1 + "color: unknown key \"redMultiplier\" (ignored)",
+        key1 + "color: add: unknown key \"cyan\" (ignored)",
+        at + "symbol \"Main\": actions of frame 4: unknown key \"gotoAndStop\" (ignored)",
+    };
+    std::vector<std::string> got = r.problems;
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    // What the file says with keys it knows still counts.
+    const Keyframe* key = keyAt(*r.movie, "Main", 0, 1);
+    EXPECT_TRUE(key->place.takesPointer);
+    EXPECT_EQ(key->place.color.add.red, 9);
+    EXPECT_EQ(key->place.color.multiply.red, 1);
+    EXPECT_EQ(r.movie->symbol("Main")->actions.at(4).at(0).kind, FrameAction::Kind::PlayFrom);
     EXPECT_EQ(keyFrames(*r.movie, "Main", 0), (std::vector<int>{1, 5}));
 }
 
 TEST(MovieParser, SymbolsMayReferToThemselvesAndEachOtherInCycles) {
-    ParseResult r = parse(R"({"format": 1, "root": "A", "symbols": {
+    ParseResult r = parse(R"({"format": 2, "root": "A", "symbols": {
         "A": {"layers": [[{"frame": 1, "place": {"name": "self", "symbol": "A"}}],
                          [{"frame": 1, "place": {"name": "b", "symbol": "B"}}]]},
         "B": {"layers": [[{"frame": 1, "place": {"name": "a", "symbol": "A"}}]]}}})");
@@ -389,13 +416,13 @@ TEST(MovieParser, RefusesAFileThatCannotBeUsedWithOneLine) {
         }
         return s;
     };
-    std::string manySymbols = R"({"format": 1, "root": "s0", "symbols": {)" + many(R"("s%zu": {})", 10001) + "}}";
+    std::string manySymbols = R"({"format": 2, "root": "s0", "symbols": {)" + many(R"("s%zu": {})", 10001) + "}}";
     std::string manyShapes =
-        R"({"format": 1, "root": "A", "symbols": {"A": {}}, "shapes": {)" + many(R"("h%zu": {})", 10001) + "}}";
-    std::string manyKeys = R"({"format": 1, "root": "A", "symbols": {"A": {"layers": [[)" +
+        R"({"format": 2, "root": "A", "symbols": {"A": {}}, "shapes": {)" + many(R"("h%zu": {})", 10001) + "}}";
+    std::string manyKeys = R"({"format": 2, "root": "A", "symbols": {"A": {"layers": [[)" +
                            many(R"({"frame": 1})", 50001) + "],[" + many(R"({"frame": 2})", 50000) + "]]}}}";
     std::string manyLayers =
-        R"({"format": 1, "root": "A", "symbols": {"A": {"layers": [)" + many("[]", 1001) + "]}}}";
+        R"({"format": 2, "root": "A", "symbols": {"A": {"layers": [)" + many("[]", 1001) + "]}}}";
     std::string manyValues = "[" + many("0", limits::MaxJsonValues + 1) + "]";
 
     struct Case {
@@ -405,31 +432,31 @@ TEST(MovieParser, RefusesAFileThatCannotBeUsedWithOneLine) {
     } cases[] = {
         {"empty", "", {"empty file (not loaded)"}},
         {"blank", " \n\t", {"not JSON: parse error at line 2, column 2: syntax error while parsing value*"}},
-        {"truncated", "{\"format\": 1, \"root\": ", {"not JSON: parse error at line 1, column 23:*"}},
+        {"truncated", "{\"format\": 2, \"root\": ", {"not JSON: parse error at line 1, column 23:*"}},
         {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), {"not JSON: parse error at line 1, column 1:*"}},
-        {"a comment", "{\"format\": 1 // one\n}", {"not JSON:*"}},
-        {"a trailing comma", "{\"format\": 1,}", {"not JSON:*"}},
-        {"NaN", R"({"format": 1, "root": "A", "symbols": {"A": {"frames": NaN}}})", {"not JSON:*"}},
-        {"an overflowing number", R"({"format": 1, "x": 1e400})", {"not JSON:*number overflow*"}},
-        {"invalid UTF-8", "{\"format\": 1, \"root\": \"\xFF\"}", {"not JSON:*"}},
+        {"a comment", "{\"format\": 2 // one\n}", {"not JSON:*"}},
+        {"a trailing comma", "{\"format\": 2,}", {"not JSON:*"}},
+        {"NaN", R"({"format": 2, "root": "A", "symbols": {"A": {"frames": NaN}}})", {"not JSON:*"}},
+        {"an overflowing number", R"({"format": 2, "x": 1e400})", {"not JSON:*number overflow*"}},
+        {"invalid UTF-8", "{\"format\": 2, \"root\": \"\xFF\"}", {"not JSON:*"}},
         {"a list", "[1, 2]", {"not a movie: the document is a list, not an object (not loaded)"}},
         {"a number", "42", {"not a movie: the document is 42, not an object (not loaded)"}},
         {"no format", R"({"root": "A", "symbols": {"A": {}}})", {"no \"format\" version (not loaded)"}},
-        {"format 2", R"({"format": 2, "root": "A", "symbols": {"A": {}}})",
-         {"format 2 is not supported (this program reads format 1) (not loaded)"}},
+        {"format 1", R"({"format": 1, "root": "A", "symbols": {"A": {}}})",
+         {"format 1 is not supported (this program reads format 2) (not loaded)"}},
         {"format as a string", R"({"format": "1", "root": "A", "symbols": {"A": {}}})",
-         {"format \"1\" is not supported (this program reads format 1) (not loaded)"}},
+         {"format \"1\" is not supported (this program reads format 2) (not loaded)"}},
         {"format 1.5", R"({"format": 1.5, "root": "A", "symbols": {"A": {}}})",
-         {"format 1.5 is not supported (this program reads format 1) (not loaded)"}},
-        {"no root", R"({"format": 1, "symbols": {"A": {}}})", {"no \"root\" symbol named (not loaded)"}},
-        {"a root that is not a string", R"({"format": 1, "root": 1, "symbols": {"A": {}}})",
+         {"format 1.5 is not supported (this program reads format 2) (not loaded)"}},
+        {"no root", R"({"format": 2, "symbols": {"A": {}}})", {"no \"root\" symbol named (not loaded)"}},
+        {"a root that is not a string", R"({"format": 2, "root": 1, "symbols": {"A": {}}})",
          {"no \"root\" symbol named (not loaded)"}},
-        {"an empty root", R"({"format": 1, "root": "", "symbols": {"A": {}}})", {"no \"root\" symbol named (not loaded)"}},
-        {"no symbols", R"({"format": 1, "root": "A"})", {"no \"symbols\" object (not loaded)"}},
-        {"symbols as a list", R"({"format": 1, "root": "A", "symbols": [{}]})", {"no \"symbols\" object (not loaded)"}},
-        {"an undefined root", R"({"format": 1, "root": "A", "symbols": {"B": {}}})",
+        {"an empty root", R"({"format": 2, "root": "", "symbols": {"A": {}}})", {"no \"root\" symbol named (not loaded)"}},
+        {"no symbols", R"({"format": 2, "root": "A"})", {"no \"symbols\" object (not loaded)"}},
+        {"symbols as a list", R"({"format": 2, "root": "A", "symbols": [{}]})", {"no \"symbols\" object (not loaded)"}},
+        {"an undefined root", R"({"format": 2, "root": "A", "symbols": {"B": {}}})",
          {"the root symbol \"A\" is not defined (not loaded)"}},
-        {"a root that was skipped", R"({"format": 1, "root": "A", "symbols": {"A": []}})",
+        {"a root that was skipped", R"({"format": 2, "root": "A", "symbols": {"A": []}})",
          {"symbol \"A\": a list, not an object (skipped)", "the root symbol \"A\" is not defined (not loaded)"}},
         {"100000 brackets", std::string(100000, '['), {"file nested deeper than 64 levels (not loaded)"}},
         {"65 objects", many("{\"a%zu\":", 65), {"file nested deeper than 64 levels (not loaded)"}},
@@ -520,10 +547,10 @@ TEST(MovieParser, SkipsAKeyframeWithABadPlacement) {
          {at + "rotation 10000000 is out of range (-1000000 to 1000000) (skipped)"}, layer1Lost1},
         {"visible as a number", set("/symbols/Main/layers/0/0/place/visible", 1),
          {at + "visible 1 is not true or false (skipped)"}, layer1Lost1},
-        {"mouseEnabled as a string", set("/symbols/Main/layers/0/0/place/mouseEnabled", "no"),
-         {at + "mouseEnabled \"no\" is not true or false (skipped)"}, layer1Lost1},
-        {"mouseChildren as null", set("/symbols/Main/layers/0/0/place/mouseChildren", nullptr),
-         {at + "mouseChildren null is not true or false (skipped)"}, layer1Lost1},
+        {"takesPointer as a string", set("/symbols/Main/layers/0/0/place/takesPointer", "no"),
+         {at + "takesPointer \"no\" is not true or false (skipped)"}, layer1Lost1},
+        {"childrenTakePointer as null", set("/symbols/Main/layers/0/0/place/childrenTakePointer", nullptr),
+         {at + "childrenTakePointer null is not true or false (skipped)"}, layer1Lost1},
         {"a name that is a number", set("/symbols/Main/layers/0/0/place/name", 5),
          {at + "name 5 is not a string (skipped)"}, layer1Lost1},
         {"an unknown symbol", set("/symbols/Main/layers/0/0/place/symbol", "Nope"),
@@ -543,10 +570,10 @@ TEST(MovieParser, SkipsAKeyframeWithABadPlacement) {
          {at + "tween true is not one of none, linear, in, out, inout (skipped)"}, layer1Lost1},
         {"a colour that is a string", set("/symbols/Main/layers/0/0/place/color", "red"),
          {at + "color \"red\" is not an object (skipped)"}, layer1Lost1},
-        {"a huge multiplier", set("/symbols/Main/layers/0/0/place/color", {{"redMultiplier", 100}}),
-         {at + "color: redMultiplier 100 is out of range (-16 to 16) (skipped)"}, layer1Lost1},
-        {"a bad offset", set("/symbols/Main/layers/0/0/place/color", {{"alphaOffset", "max"}}),
-         {at + "color: alphaOffset \"max\" is not a number (skipped)"}, layer1Lost1},
+        {"a huge multiplier", set("/symbols/Main/layers/0/0/place/color", {{"multiply", {{"red", 100}}}}),
+         {at + "color: multiply: red 100 is out of range (-16 to 16) (skipped)"}, layer1Lost1},
+        {"a bad offset", set("/symbols/Main/layers/0/0/place/color", {{"add", {{"alpha", "max"}}}}),
+         {at + "color: add: alpha \"max\" is not a number (skipped)"}, layer1Lost1},
         {"a tint that is a word", set("/symbols/Main/layers/0/0/place/color", {{"tint", "orange"}}),
          {at + "color: tint \"orange\" is not a colour (\"#RRGGBB\") (skipped)"}, layer1Lost1},
         {"a tint colour too large", set("/symbols/Main/layers/0/0/place/color", {{"tint", 16777216}}),
@@ -680,7 +707,7 @@ TEST(MovieParser, SkipsABadShapeAndThePlacementsOfIt) {
 
 TEST(MovieParser, SkipsBadLabelsActionsAndSounds) {
     const std::string main = "symbol \"Main\": ";
-    const std::string lostGo = main + "actions of frame 4: gotoAndPlay: unknown label \"go\" (skipped)";
+    const std::string lostGo = main + "actions of frame 4: playFrom: unknown label \"go\" (skipped)";
     auto noActionAt4 = [](const MovieData& m) { EXPECT_EQ(m.symbol("Main")->actions.count(4), 0u); };
     auto soundsAt2 = [](std::vector<std::string> want) {
         return [want](const MovieData& m) {
@@ -709,17 +736,17 @@ TEST(MovieParser, SkipsBadLabelsActionsAndSounds) {
          {main + "actions: frame \"99999999999\" is not a frame of 1 to 10 (skipped)"}, nullptr},
         {"an unknown action", set("/symbols/Main/actions/4", "jump"),
          {main + "actions of frame 4: unknown action \"jump\" (skipped)"}, noActionAt4},
-        {"a jump past the end", set("/symbols/Main/actions/4", {{"gotoAndStop", 11}}),
-         {main + "actions of frame 4: gotoAndStop: 11 is neither a label nor a frame of 1 to 10 (skipped)"}, noActionAt4},
-        {"a jump to nothing", set("/symbols/Main/actions/4", {{"gotoAndPlay", nullptr}}),
-         {main + "actions of frame 4: gotoAndPlay: null is neither a label nor a frame of 1 to 10 (skipped)"},
+        {"a jump past the end", set("/symbols/Main/actions/4", {{"showFrame", 11}}),
+         {main + "actions of frame 4: showFrame: 11 is neither a label nor a frame of 1 to 10 (skipped)"}, noActionAt4},
+        {"a jump to nothing", set("/symbols/Main/actions/4", {{"playFrom", nullptr}}),
+         {main + "actions of frame 4: playFrom: null is neither a label nor a frame of 1 to 10 (skipped)"},
          noActionAt4},
-        {"a jump to an unknown label", set("/symbols/Main/actions/4", {{"gotoAndStop", "nolabel"}}),
-         {main + "actions of frame 4: gotoAndStop: unknown label \"nolabel\" (skipped)"}, noActionAt4},
-        {"two jumps in one", set("/symbols/Main/actions/4", {{"gotoAndStop", 1}, {"gotoAndPlay", 2}}),
-         {main + "actions of frame 4: names both gotoAndStop and gotoAndPlay (skipped)"}, noActionAt4},
+        {"a jump to an unknown label", set("/symbols/Main/actions/4", {{"showFrame", "nolabel"}}),
+         {main + "actions of frame 4: showFrame: unknown label \"nolabel\" (skipped)"}, noActionAt4},
+        {"two jumps in one", set("/symbols/Main/actions/4", {{"showFrame", 1}, {"playFrom", 2}}),
+         {main + "actions of frame 4: names both showFrame and playFrom (skipped)"}, noActionAt4},
         {"an empty action object", set("/symbols/Main/actions/4", Json::object()),
-         {main + "actions of frame 4: an action object needs gotoAndStop or gotoAndPlay (skipped)"}, noActionAt4},
+         {main + "actions of frame 4: an action object needs showFrame or playFrom (skipped)"}, noActionAt4},
         {"one bad action in a list", set("/symbols/Main/actions/4", Json::parse(R"(["stop", 5, "play"])")),
          {main + "actions of frame 4: action 2: 5 is not an action (skipped)"},
          [](const MovieData& m) {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
-#include "stage/Mp3Info.h"
+#include "stage/sound/Mp3Info.h"
 
 using namespace stage;
 

@@ -52,8 +52,8 @@ TEST_F(PointerFixture, InputFlagsDecideTargetAndTransparency) {
         {false, false, "a_face"},// transparent: the press falls through to what lies beneath
     };
     for (auto& c : cases) {
-        b->setMouseEnabled(c.enabled);
-        b->setMouseChildren(c.children);
+        b->setTakesPointer(c.enabled);
+        b->setChildrenTakePointer(c.children);
         Node* t = st->pointerTarget({100, 100});
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->name(), c.expect) << c.enabled << c.children;
@@ -99,7 +99,7 @@ TEST_F(PointerFixture, HandlerRemovingNodesDuringPressIsSafe) {
     st->pointerDown({100, 100});
     st->pointerMove({120, 100});
     st->pointerUp({120, 100});
-    EXPECT_EQ(st->root()->numChildren(), 0u);
+    EXPECT_EQ(st->root()->childCount(), 0u);
 }
 
 TEST_F(PointerFixture, DragKeepsOffsetOrCentresAndStaysInBounds) {

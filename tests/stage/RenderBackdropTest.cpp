@@ -12,12 +12,12 @@
 
 #include "RenderSupport.h"
 #include "TestSupport.h"
-#include "stage/Clip.h"
-#include "stage/RenderRaster.h"
-#include "stage/Renderer.h"
-#include "stage/Shape.h"
-#include "stage/ShapeArt.h"
-#include "stage/TextField.h"
+#include "stage/scene/Clip.h"
+#include "stage/render/Raster.h"
+#include "stage/render/Renderer.h"
+#include "stage/scene/Shape.h"
+#include "stage/render/ShapeArt.h"
+#include "stage/scene/TextField.h"
 
 using namespace stage;
 using render_support::artFrom;
@@ -73,7 +73,7 @@ struct Scene {
         if (f == 12) still[2]->setAlpha(0.5);  // something below changes
         if (f == 16) root->removeChild(still[3].get());
         if (f == 20)
-            root->addChildAt(std::make_shared<Shape>(artFrom(render_support::boxSvg(0, 0, 40, 40))), 1);
+            root->insertChild(std::make_shared<Shape>(artFrom(render_support::boxSvg(0, 0, 40, 40))), 1);
         if (f == 28) mover->setVisible(false);
         if (f == 30) still[0]->setPosition(still[0]->x() + 3, still[0]->y());
     }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "RenderSupport.h"
-#include "stage/Clip.h"
-#include "stage/Renderer.h"
-#include "stage/Shape.h"
+#include "stage/scene/Clip.h"
+#include "stage/render/Renderer.h"
+#include "stage/scene/Shape.h"
 
 using namespace stage;
 using render_support::artFrom;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "RenderSupport.h"
-#include "stage/Clip.h"
-#include "stage/Renderer.h"
-#include "stage/Shape.h"
+#include "stage/scene/Clip.h"
+#include "stage/render/Renderer.h"
+#include "stage/scene/Shape.h"
 
 using namespace stage;
 using render_support::Canvas;
@@ -29,7 +29,7 @@ void scribble(Shape& s, int from, int to) {
 
 TEST(RenderInkTest, LinesHaveRoundCapsAndThickness) {
     Board b;
-    b.shape->lineStyle(20, 0x1020C0);
+    b.shape->setLineStyle(20, 0x1020C0);
     b.shape->moveTo(50, 100);
     b.shape->lineTo(150, 100);
     Canvas canvas(200, 200);
@@ -48,10 +48,10 @@ TEST(RenderInkTest, LinesHaveRoundCapsAndThickness) {
 
 TEST(RenderInkTest, ADotIsDrawnAndThinOrHiddenLinesAreNot) {
     Board b;
-    b.shape->lineStyle(12, 0x1020C0);
+    b.shape->setLineStyle(12, 0x1020C0);
     b.shape->moveTo(40, 40);
     b.shape->lineTo(40, 40);
-    b.shape->lineStyle(0, 0x1020C0);  // no line style: moves without drawing
+    b.shape->setLineStyle(0, 0x1020C0);  // no line style: moves without drawing
     b.shape->lineTo(120, 40);
     Canvas canvas(160, 80);
     Renderer().render(canvas.cr(), *b.root, 1);
@@ -61,7 +61,7 @@ TEST(RenderInkTest, ADotIsDrawnAndThinOrHiddenLinesAreNot) {
 
 TEST(RenderInkTest, ClearRemovesTheLinesAndDrawingGoesOnAfter) {
     Board b;
-    b.shape->lineStyle(10, 0x1020C0);
+    b.shape->setLineStyle(10, 0x1020C0);
     b.shape->moveTo(20, 20);
     b.shape->lineTo(180, 20);
     Renderer renderer;
@@ -74,7 +74,7 @@ TEST(RenderInkTest, ClearRemovesTheLinesAndDrawingGoesOnAfter) {
     renderer.render(cleared.cr(), *b.root, 1);
     EXPECT_EQ(cleared.count([](int, int, Rgba c) { return c.a > 0; }), 0);
 
-    b.shape->lineStyle(10, 0x1020C0);
+    b.shape->setLineStyle(10, 0x1020C0);
     b.shape->moveTo(20, 70);
     b.shape->lineTo(180, 70);
     Canvas again(200, 100);
@@ -85,7 +85,7 @@ TEST(RenderInkTest, ClearRemovesTheLinesAndDrawingGoesOnAfter) {
 
 TEST(RenderInkTest, EachFrameDrawsOnlyTheNewSegments) {
     Board b;
-    b.shape->lineStyle(6, 0x1020C0);
+    b.shape->setLineStyle(6, 0x1020C0);
     b.shape->moveTo(20, 20);
     scribble(*b.shape, 0, 2000);
     Renderer renderer;
@@ -106,13 +106,13 @@ TEST(RenderInkTest, EachFrameDrawsOnlyTheNewSegments) {
 
 TEST(RenderInkTest, DrawingBitByBitGivesTheSamePixelsAsAllAtOnce) {
     Board b;
-    b.shape->lineStyle(9, 0x1020C0);
+    b.shape->setLineStyle(9, 0x1020C0);
     b.shape->moveTo(10, 200);
     Renderer renderer;
     Canvas growing(600, 400);
     for (int part = 0; part < 10; ++part) {
         scribble(*b.shape, part * 30, part * 30 + 30);
-        if (part == 5) b.shape->lineStyle(4, 0xE04000, 0.6);
+        if (part == 5) b.shape->setLineStyle(4, 0xE04000, 0.6);
         Canvas frame(600, 400);
         renderer.render(frame.cr(), *b.root, 1);
         if (part == 9) {
@@ -127,7 +127,7 @@ TEST(RenderInkTest, DrawingBitByBitGivesTheSamePixelsAsAllAtOnce) {
 TEST(RenderInkTest, LinesCrossTilesWithoutSeams) {
     // Tiles are 256 device pixels; at scale 1.5 this line crosses several.
     Board b;
-    b.shape->lineStyle(4, 0x1020C0);
+    b.shape->setLineStyle(4, 0x1020C0);
     b.shape->moveTo(0, 170);
     b.shape->lineTo(600, 170);
     b.shape->moveTo(170.5, 0);
@@ -144,7 +144,7 @@ TEST(RenderInkTest, LinesCrossTilesWithoutSeams) {
 
 TEST(RenderInkTest, ANewScaleDrawsTheLinesAgainSharp) {
     Board b;
-    b.shape->lineStyle(10, 0x1020C0);
+    b.shape->setLineStyle(10, 0x1020C0);
     b.shape->moveTo(20, 50);
     b.shape->lineTo(180, 50);
     Renderer renderer;
@@ -164,7 +164,7 @@ TEST(RenderInkTest, ANewScaleDrawsTheLinesAgainSharp) {
 
 TEST(RenderInkTest, MovedAndTurnedBoardsKeepTheirLines) {
     Board b;
-    b.shape->lineStyle(8, 0x1020C0);
+    b.shape->setLineStyle(8, 0x1020C0);
     b.shape->moveTo(0, 0);
     b.shape->lineTo(300, 0);
     Renderer renderer;
@@ -184,7 +184,7 @@ TEST(RenderInkTest, MovedAndTurnedBoardsKeepTheirLines) {
 
 TEST(RenderInkTest, AlphaAndTintOfTheBoard) {
     Board b;
-    b.shape->lineStyle(10, 0x1020C0);
+    b.shape->setLineStyle(10, 0x1020C0);
     b.shape->moveTo(20, 20);
     b.shape->lineTo(180, 20);
     b.shape->setAlpha(0.5);
@@ -192,10 +192,10 @@ TEST(RenderInkTest, AlphaAndTintOfTheBoard) {
     Renderer().render(faded.cr(), *b.root, 1);
     EXPECT_NEAR(faded.at(100, 20).a, 128, 2);
 
-    ColorTransform tint;
-    tint.redMultiplier = tint.greenMultiplier = tint.blueMultiplier = 0;
-    tint.redOffset = 255;
-    b.shape->setColorTransform(tint);
+    ColorSetting tint;
+    tint.multiply.red = tint.multiply.green = tint.multiply.blue = 0;
+    tint.add.red = 255;
+    b.shape->setColorSetting(tint);
     Canvas tinted(200, 40);
     Renderer().render(tinted.cr(), *b.root, 1);
     Rgba c = tinted.at(100, 20);
@@ -206,7 +206,7 @@ TEST(RenderInkTest, AlphaAndTintOfTheBoard) {
 
 TEST(RenderInkTest, ChangedBoundsOfANewSegmentCoverOnlyIt) {
     Board b;
-    b.shape->lineStyle(6, 0x1020C0);
+    b.shape->setLineStyle(6, 0x1020C0);
     b.shape->moveTo(20, 20);
     scribble(*b.shape, 0, 500);
     Renderer renderer;
@@ -237,7 +237,7 @@ TEST(RenderInkTest, ChangedBoundsOfANewSegmentCoverOnlyIt) {
     EXPECT_GT(renderer.changedBounds(*b.root, 1).width, 500);
     renderer.render(screen.cr(), *b.root, 1);
     b.shape->clear();
-    b.shape->lineStyle(6, 0x1020C0);
+    b.shape->setLineStyle(6, 0x1020C0);
     b.shape->moveTo(300, 300);
     b.shape->lineTo(310, 305);
     EXPECT_GT(renderer.changedBounds(*b.root, 1).width, 500);
@@ -245,7 +245,7 @@ TEST(RenderInkTest, ChangedBoundsOfANewSegmentCoverOnlyIt) {
 
 TEST(RenderInkTest, TranslucentLinesDoNotDarkenWhereTheirSegmentsMeet) {
     Board b;
-    b.shape->lineStyle(10, 0x1020C0, 0.5);
+    b.shape->setLineStyle(10, 0x1020C0, 0.5);
     b.shape->moveTo(20, 30);
     for (int x = 24; x <= 220; x += 4) b.shape->lineTo(x, 30);  // many short segments
     b.shape->moveTo(120, 10);
@@ -258,7 +258,7 @@ TEST(RenderInkTest, TranslucentLinesDoNotDarkenWhereTheirSegmentsMeet) {
     EXPECT_NEAR(canvas.at(120, 15).a, 128, 2);
 
     // A new style ends the stroke; what it drew looks the same afterwards.
-    b.shape->lineStyle(6, 0xE04000);
+    b.shape->setLineStyle(6, 0xE04000);
     b.shape->moveTo(20, 70);
     b.shape->lineTo(220, 70);
     Canvas after(240, 80);
@@ -269,7 +269,7 @@ TEST(RenderInkTest, TranslucentLinesDoNotDarkenWhereTheirSegmentsMeet) {
             if (std::abs(after.at(x, y).a - canvas.at(x, y).a) > 1) ++changed;
     EXPECT_EQ(changed, 0);
     // Another translucent stroke over the first one does darken it, as two strokes should.
-    b.shape->lineStyle(10, 0x1020C0, 0.5);
+    b.shape->setLineStyle(10, 0x1020C0, 0.5);
     b.shape->moveTo(60, 10);
     b.shape->lineTo(60, 50);
     Canvas crossed(240, 80);

@@ -13,9 +13,9 @@
 #include <sstream>
 #include <string>
 
-#include "stage/Node.h"
-#include "stage/Renderer.h"
-#include "stage/ShapeArt.h"
+#include "stage/scene/Node.h"
+#include "stage/render/Renderer.h"
+#include "stage/render/ShapeArt.h"
 
 namespace render_support {
 

@@ -7,12 +7,12 @@
 
 #include "RenderSupport.h"
 #include "TestSupport.h"
-#include "stage/Clip.h"
-#include "stage/Fonts.h"
-#include "stage/MovieLoader.h"
-#include "stage/Renderer.h"
-#include "stage/Shape.h"
-#include "stage/ShapeArt.h"
+#include "stage/scene/Clip.h"
+#include "stage/render/Fonts.h"
+#include "stage/movie/MovieLoader.h"
+#include "stage/render/Renderer.h"
+#include "stage/scene/Shape.h"
+#include "stage/render/ShapeArt.h"
 
 using namespace stage;
 using render_support::artFrom;
@@ -107,10 +107,10 @@ TEST(ShapeArtTest, HitMaskAgreesWithDrawnPixelsOfAShapeWithAHole) {
     EXPECT_GT(decided, 9000);
     EXPECT_EQ(disagreements, 0);
     // The tree's own shape test sees the same hole.
-    EXPECT_FALSE(root->hitTestPoint(Point{100, 100}, true));
-    EXPECT_TRUE(root->hitTestPoint(Point{130, 100}, true));
-    EXPECT_FALSE(root->hitTestPoint(Point{145, 145}, true));
-    EXPECT_TRUE(root->hitTestPoint(Point{145, 145}, false));
+    EXPECT_FALSE(root->hitTest(Point{100, 100}, true));
+    EXPECT_TRUE(root->hitTest(Point{130, 100}, true));
+    EXPECT_FALSE(root->hitTest(Point{145, 145}, true));
+    EXPECT_TRUE(root->hitTest(Point{145, 145}, false));
 }
 
 // ---------------------------------------------------------------- placement
@@ -250,7 +250,7 @@ TEST(RendererTest, HiddenNodesAndStackingOrder) {
     EXPECT_TRUE(isClear(canvas.at(30, 120)));
 
     // Reordering changes what is on top.
-    root->swapChildrenAt(0, 1);
+    root->swapAt(0, 1);
     Canvas again(220, 160);
     Renderer().render(again.cr(), *root, 1);
     EXPECT_TRUE(isRed(again.at(40, 20)));
@@ -288,11 +288,11 @@ TEST(RendererTest, TintMakesASolidColourAndKeepsAlpha) {
     auto circle = artFrom(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-30 -30 60 60\">"
         "<circle r=\"25\" fill=\"#ff0000\"/><circle r=\"10\" fill=\"#00ff00\"/></svg>");
-    ColorTransform tint;
-    tint.redMultiplier = tint.greenMultiplier = tint.blueMultiplier = 0;
-    tint.redOffset = 20;
-    tint.greenOffset = 128;
-    tint.blueOffset = 255;
+    ColorSetting tint;
+    tint.multiply.red = tint.multiply.green = tint.multiply.blue = 0;
+    tint.add.red = 20;
+    tint.add.green = 128;
+    tint.add.blue = 255;
 
     auto plainRoot = std::make_shared<Clip>();
     plainRoot->addChild(shapeAt(circle, 40, 40));
@@ -308,7 +308,7 @@ TEST(RendererTest, TintMakesASolidColourAndKeepsAlpha) {
         auto shape = shapeAt(circle, 40, 40);
         auto parent = std::make_shared<Clip>();
         parent->addChild(shape);
-        (c.onParent ? static_cast<Node&>(*parent) : static_cast<Node&>(*shape)).setColorTransform(tint);
+        (c.onParent ? static_cast<Node&>(*parent) : static_cast<Node&>(*shape)).setColorSetting(tint);
         shape->setAlpha(c.alpha);
         auto root = std::make_shared<Clip>();
         root->addChild(parent);
@@ -334,12 +334,12 @@ TEST(RendererTest, TintMakesASolidColourAndKeepsAlpha) {
 
 TEST(RendererTest, ColourMultipliersAndOffsetsPerChannel) {
     auto grey = artFrom(boxSvg(0, 0, 20, 20, "#808080"));
-    ColorTransform ct;
-    ct.redMultiplier = 2;
-    ct.greenMultiplier = 0.5;
-    ct.blueOffset = 100;
+    ColorSetting ct;
+    ct.multiply.red = 2;
+    ct.multiply.green = 0.5;
+    ct.add.blue = 100;
     auto shape = shapeAt(grey, 0, 0);
-    shape->setColorTransform(ct);
+    shape->setColorSetting(ct);
     auto root = std::make_shared<Clip>();
     root->addChild(shape);
     Canvas canvas(20, 20);
@@ -374,13 +374,13 @@ TEST(RendererTest, AlphaOfAClipAppliesToItsChildrenAsOne) {
 TEST(RendererTest, TintOfAClipColoursEveryChild) {
     auto red = artFrom(boxSvg(0, 0, 20, 20, "#ff0000"));
     auto green = artFrom(boxSvg(0, 0, 20, 20, "#00ff00"));
-    ColorTransform tint;
-    tint.redMultiplier = tint.greenMultiplier = tint.blueMultiplier = 0;
-    tint.blueOffset = 200;
+    ColorSetting tint;
+    tint.multiply.red = tint.multiply.green = tint.multiply.blue = 0;
+    tint.add.blue = 200;
     auto clip = std::make_shared<Clip>();
     clip->addChild(shapeAt(red, 0, 0));
     clip->addChild(shapeAt(green, 40, 0));
-    clip->setColorTransform(tint);
+    clip->setColorSetting(tint);
     auto faded = std::make_shared<Clip>();
     faded->setAlpha(0.5);
     faded->addChild(clip);
@@ -409,10 +409,10 @@ TEST(RenderCacheTest, SecondFrameFromTheCacheMatchesAFreshRender) {
         root->addChild(s);
     }
     auto tinted = shapeAt(flower, 80, 200);
-    ColorTransform ct;
-    ct.redMultiplier = 0;
-    ct.greenOffset = 90;
-    tinted->setColorTransform(ct);
+    ColorSetting ct;
+    ct.multiply.red = 0;
+    ct.add.green = 90;
+    tinted->setColorSetting(ct);
     root->addChild(tinted);
     auto glowing = std::make_shared<Clip>();
     glowing->setPosition(220, 200);
@@ -422,7 +422,7 @@ TEST(RenderCacheTest, SecondFrameFromTheCacheMatchesAFreshRender) {
     glowing->setEffects({glow});
     root->addChild(glowing);
     auto ink = std::make_shared<Shape>();
-    ink->lineStyle(8, 0x224488);
+    ink->setLineStyle(8, 0x224488);
     ink->moveTo(300, 200);
     for (int i = 0; i < 40; ++i) ink->lineTo(300 + i * 6, 200 + 30 * std::sin(i * 0.4));
     root->addChild(ink);
@@ -665,14 +665,14 @@ TEST(RendererTest, RedrawingOnlyTheChangedRegionGivesTheFullPicture) {
     screen.fill(1, 1, 1);
     renderer.render(screen.cr(), *root, 1);
 
-    ColorTransform tint;
-    tint.blueMultiplier = 0;
+    ColorSetting tint;
+    tint.multiply.blue = 0;
     for (int step = 0; step < 5; ++step) {
         shapes[2]->setPosition(shapes[2]->x() + 13, shapes[2]->y() + 4);
         shapes[5]->setVisible(step % 2 == 1);
         shapes[6]->setAlpha(1 - step * 0.15);
-        tint.redOffset = step * 30;
-        shapes[7]->setColorTransform(tint);
+        tint.add.red = step * 30;
+        shapes[7]->setColorSetting(tint);
         if (step == 3) root->removeChild(shapes[0].get());
         Rect damage = renderer.changedBounds(*root, 1);
         ASSERT_FALSE(damage.empty());

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "RenderSupport.h"
-#include "stage/Clip.h"
-#include "stage/Fonts.h"
-#include "stage/Renderer.h"
-#include "stage/TextField.h"
-#include "stage/Trace.h"
+#include "stage/scene/Clip.h"
+#include "stage/render/Fonts.h"
+#include "stage/render/Renderer.h"
+#include "stage/scene/TextField.h"
+#include "stage/scene/Trace.h"
 
 using namespace stage;
 using render_support::Canvas;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "stage/TextField.h"
+#include "stage/scene/TextField.h"
 
 using namespace stage;
 using testing_support::square;
@@ -29,7 +29,7 @@ TEST(SceneTree, StackingOperations) {
     p->addChild(b);
     p->addChild(c);
     EXPECT_EQ(order(*p), "abc");
-    p->addChildAt(d, 1);
+    p->insertChild(d, 1);
     EXPECT_EQ(order(*p), "adbc");
     p->bringToTop(a.get());
     EXPECT_EQ(order(*p), "dbca");
@@ -37,9 +37,9 @@ TEST(SceneTree, StackingOperations) {
     EXPECT_EQ(order(*p), "dbac");
     p->moveDown(d.get());  // already at the bottom
     EXPECT_EQ(order(*p), "dbac");
-    p->swapChildren(d.get(), c.get());
+    p->swap(d.get(), c.get());
     EXPECT_EQ(order(*p), "cbad");
-    p->swapChildrenAt(0, 3);
+    p->swapAt(0, 3);
     EXPECT_EQ(order(*p), "dbac");
     p->addChild(b);  // adding a child again brings it to the top
     EXPECT_EQ(order(*p), "dacb");
@@ -47,7 +47,7 @@ TEST(SceneTree, StackingOperations) {
     EXPECT_EQ(a->parent(), nullptr);
     EXPECT_EQ(order(*p), "dcb");
     p->removeAllChildren();
-    EXPECT_EQ(p->numChildren(), 0u);
+    EXPECT_EQ(p->childCount(), 0u);
     EXPECT_EQ(b->parent(), nullptr);
 }
 
@@ -57,12 +57,12 @@ TEST(SceneTree, BadStackingArgumentsAreRefused) {
     EXPECT_FALSE(p->addChild(nullptr));
     EXPECT_FALSE(a->addChild(p));  // a node into its own subtree
     EXPECT_FALSE(p->addChild(p));
-    EXPECT_FALSE(p->addChildAt(clip("y"), 5));
+    EXPECT_FALSE(p->insertChild(clip("y"), 5));
     EXPECT_EQ(p->removeChild(stranger.get()), nullptr);
-    EXPECT_EQ(p->removeChildAt(3), nullptr);
+    EXPECT_EQ(p->removeChild(3), nullptr);
     EXPECT_FALSE(p->bringToTop(stranger.get()));
-    EXPECT_FALSE(p->swapChildren(a.get(), stranger.get()));
-    EXPECT_FALSE(p->swapChildrenAt(0, 9));
+    EXPECT_FALSE(p->swap(a.get(), stranger.get()));
+    EXPECT_FALSE(p->swapAt(0, 9));
     EXPECT_EQ(order(*p), "a");
 }
 
@@ -70,7 +70,7 @@ TEST(SceneTree, MovingANodeTakesItFromItsOldParent) {
     auto p = clip("p"), q = clip("q"), a = clip("a");
     p->addChild(a);
     q->addChild(a);
-    EXPECT_EQ(p->numChildren(), 0u);
+    EXPECT_EQ(p->childCount(), 0u);
     EXPECT_EQ(a->parent(), q.get());
 }
 
@@ -158,20 +158,20 @@ TEST(SceneTree, HitTestsOnPixelsAndBounds) {
     root->addChild(c);
     auto ring = std::make_shared<Shape>();
     // Two thick dots far apart: the middle is inside the bounds but not on pixels.
-    ring->lineStyle(20, 0);
+    ring->setLineStyle(20, 0);
     ring->moveTo(0, 0);
     ring->lineTo(0, 0);
     ring->moveTo(100, 0);
     ring->lineTo(100, 0);
     c->addChild(ring);
     c->setPosition(200, 200);
-    EXPECT_TRUE(c->hitTestPoint({200, 200}, true));
-    EXPECT_TRUE(c->hitTestPoint({305, 205}, true));
-    EXPECT_FALSE(c->hitTestPoint({250, 200}, true));
-    EXPECT_TRUE(c->hitTestPoint({250, 200}, false));
-    EXPECT_FALSE(c->hitTestPoint({250, 230}, false));
+    EXPECT_TRUE(c->hitTest({200, 200}, true));
+    EXPECT_TRUE(c->hitTest({305, 205}, true));
+    EXPECT_FALSE(c->hitTest({250, 200}, true));
+    EXPECT_TRUE(c->hitTest({250, 200}, false));
+    EXPECT_FALSE(c->hitTest({250, 230}, false));
     ring->setVisible(false);
-    EXPECT_FALSE(c->hitTestPoint({200, 200}, true));
+    EXPECT_FALSE(c->hitTest({200, 200}, true));
 }
 
 TEST(SceneTree, TextFieldsAreDrawnOverTheirBox) {
@@ -181,8 +181,8 @@ TEST(SceneTree, TextFieldsAreDrawnOverTheirBox) {
     t->setPosition(10, 10);
     auto root = clip("root");
     root->addChild(t);
-    EXPECT_TRUE(t->hitTestPoint({50, 20}, true));
-    EXPECT_FALSE(t->hitTestPoint({50, 50}, true));
+    EXPECT_TRUE(t->hitTest({50, 20}, true));
+    EXPECT_FALSE(t->hitTest({50, 50}, true));
     t->setText("hello");
     EXPECT_EQ(t->text(), "hello");
     EXPECT_EQ(std::static_pointer_cast<TextField>(t->freshInstance())->text(), "hello");
@@ -199,13 +199,13 @@ TEST(SceneTree, FieldsKeptOnNodes) {
 
 TEST(SceneTree, DrawnLinesGrowAndClear) {
     auto s = std::make_shared<Shape>();
-    s->lineStyle(4, 0xE60027);
+    s->setLineStyle(4, 0xE60027);
     s->moveTo(0, 0);
     for (int i = 1; i <= 1000; ++i) s->lineTo(i, (i % 2) * 10);
     EXPECT_EQ(s->graphics().segments().size(), 1000u);
     EXPECT_TRUE(s->hitOwnPixels({500.5, 5}));
     EXPECT_FALSE(s->hitOwnPixels({500, 30}));
-    s->lineStyle(0, 0);
+    s->setLineStyle(0, 0);
     s->lineTo(2000, 0);  // no thickness: the pen moves, nothing is drawn
     EXPECT_EQ(s->graphics().segments().size(), 1000u);
     auto gen = s->graphics().generation();

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "stage/Sound.h"
-#include "stage/Trace.h"
+#include "stage/sound/Sound.h"
+#include "stage/scene/Trace.h"
 
 using namespace stage;
 
@@ -39,13 +39,13 @@ public:
         ++m_record.closes;
         m_inner->close(soundId);
     }
-    void start(std::uint64_t channelId, std::uint64_t soundId, double nowMs) override {
+    void start(std::uint64_t playbackId, std::uint64_t soundId, double nowMs) override {
         if (m_record.failStarts)
-            m_failed.push_back({channelId, SoundBackendEvent::Kind::Failed, "the decoder refused it"});
+            m_failed.push_back({playbackId, SoundBackendEvent::Kind::Failed, "the decoder refused it"});
         else
-            m_inner->start(channelId, soundId, nowMs);
+            m_inner->start(playbackId, soundId, nowMs);
     }
-    void stop(std::uint64_t channelId) override { m_inner->stop(channelId); }
+    void stop(std::uint64_t playbackId) override { m_inner->stop(playbackId); }
     std::vector<SoundBackendEvent> finished(double nowMs) override {
         auto out = m_inner->finished(nowMs);
         out.insert(out.begin(), m_failed.begin(), m_failed.end());
@@ -81,7 +81,7 @@ protected:
     }
 
     // Counts the completions a channel sends.
-    static std::shared_ptr<int> countCompletions(SoundChannel& channel) {
+    static std::shared_ptr<int> countCompletions(Playback& channel) {
         auto count = std::make_shared<int>(0);
         channel.addListener(events::Complete, [count](Event&) { ++*count; });
         return count;
@@ -133,11 +133,11 @@ TEST_F(SoundFixture, CompletionArrivesAtTheStartOfTheFirstTickPastTheEnd) {
     std::uint64_t heardInFrame = 0;
     channel->addListener(events::Complete, [&](Event&) {
         heardAt = st->timeMs();
-        heardInFrame = st->frameCount();
+        heardInFrame = st->tickCount();
     });
     const double frameMs = 1000.0 / 60;
     const auto endFrame = static_cast<std::uint64_t>(std::ceil(kDjMs / frameMs));
-    while (st->frameCount() < endFrame - 1) st->tick();
+    while (st->tickCount() < endFrame - 1) st->tick();
     EXPECT_LT(heardAt, 0) << "completed before its end";
     st->tick();
     EXPECT_EQ(heardInFrame, endFrame);
@@ -199,7 +199,7 @@ TEST_F(SoundFixture, PlayingChannelsLiveWithoutTheCallersPointers) {
     auto dj = sound->load(kDj);
     auto channel = dj->play();
     auto count = countCompletions(*channel);
-    std::weak_ptr<SoundChannel> weak = channel;
+    std::weak_ptr<Playback> weak = channel;
     channel.reset();
     dj.reset();
     sound->update(kDjMs - 1);

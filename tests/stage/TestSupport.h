@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "stage/Clip.h"
-#include "stage/MovieData.h"
-#include "stage/Shape.h"
-#include "stage/Stage.h"
+#include "stage/scene/Clip.h"
+#include "stage/movie/MovieData.h"
+#include "stage/scene/Shape.h"
+#include "stage/scene/Stage.h"
 
 namespace testing_support {
 
@@ -26,7 +26,7 @@ inline std::unique_ptr<stage::Stage> makeStage(const std::string& appDir = ".") 
 inline std::shared_ptr<stage::Shape> square(const std::string& name, double x, double y, double size = 40) {
     auto s = std::make_shared<stage::Shape>();
     s->setName(name);
-    s->lineStyle(size, 0x2D63FA);
+    s->setLineStyle(size, 0x2D63FA);
     s->moveTo(-size / 4, 0);
     s->lineTo(size / 4, 0);
     s->setPosition(x, y);

@@ -76,8 +76,8 @@ TEST_F(TimelineFixture, ActionsRunOnceForEveryFrameEnteredByTickOrJump) {
 TEST_F(TimelineFixture, GotoActionsJumpAndBoundLoops) {
     auto& s = mb.symbol("S", 6);
     s.labels["back"] = 2;
-    s.actions[4].push_back({FrameAction::Kind::GotoAndPlay, 0, "back"});
-    s.actions[5].push_back({FrameAction::Kind::GotoAndStop, 5, ""});  // jumps to itself for ever
+    s.actions[4].push_back({FrameAction::Kind::PlayFrom, 0, "back"});
+    s.actions[5].push_back({FrameAction::Kind::ShowFrame, 5, ""});  // jumps to itself for ever
     auto c = show("S");
     std::vector<int> seen;
     for (int i = 0; i < 6; ++i) {
@@ -101,10 +101,10 @@ TEST_F(TimelineFixture, LayersCreateKeepAndRemoveChildren) {
     s.layers[1].keys = {MovieBuilder::place(2, "ball", "Ball", 10), MovieBuilder::place(3, "ball", "Ball", 20),
                         MovieBuilder::place(4, "other", "Ball")};
     auto c = show("S");
-    ASSERT_EQ(c->numChildren(), 1u);
+    ASSERT_EQ(c->childCount(), 1u);
     EXPECT_EQ(c->childAt(0)->name(), "bg");
     c->showFrame(2);
-    ASSERT_EQ(c->numChildren(), 2u);
+    ASSERT_EQ(c->childCount(), 2u);
     auto ball = std::static_pointer_cast<Clip>(c->childByName("ball"));
     EXPECT_EQ(c->childIndex(ball.get()), 1);  // upper layer above lower
     EXPECT_EQ(ball->x(), 10);
@@ -195,7 +195,7 @@ TEST_F(TimelineFixture, ChildRemovedByCodeIsNotRecreatedWithinItsRun) {
     auto c = show("S");
     c->removeChild(c->childByName("b").get());
     c->showFrame(3);
-    EXPECT_EQ(c->numChildren(), 0u);
+    EXPECT_EQ(c->childCount(), 0u);
 }
 
 TEST_F(TimelineFixture, FreshInstanceHasTheSameTypeAndAFreshTimeline) {
@@ -228,7 +228,7 @@ TEST_F(TimelineFixture, UnknownClassAndSymbolAndDeepNestingAreTracedNotFatal) {
     auto deep = show("Loop");
     ASSERT_NE(deep, nullptr);
     int depth = 0;
-    for (Node* n = deep.get(); n->numChildren(); n = n->childAt(0).get()) ++depth;
+    for (Node* n = deep.get(); n->childCount(); n = n->childAt(0).get()) ++depth;
     EXPECT_EQ(depth, limits::MaxNesting);
     auto trace = st->trace().take();
     ASSERT_EQ(trace.size(), 3u);

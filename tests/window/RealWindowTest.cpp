@@ -94,8 +94,8 @@ constexpr int ScreenWidth = 1600;
 constexpr int ScreenHeight = 1200;
 constexpr double Scale = 1.25;
 constexpr int BarHeight = 150;
-int screenX(double stageX) { return static_cast<int>(stageX * Scale); }
-int screenY(double stageY) { return BarHeight + static_cast<int>(stageY * Scale); }
+int screenX(double x) { return static_cast<int>(x * Scale); }
+int screenY(double y) { return BarHeight + static_cast<int>(y * Scale); }
 
 constexpr std::uint32_t Paper = 0xFFF8E7;
 constexpr std::uint32_t ButtonUp = 0x94DD2F;

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "WindowTestClasses.h"
-#include "stage/ClassRegistry.h"
-#include "stage/Clip.h"
-#include "stage/HeadlessHost.h"
-#include "stage/Renderer.h"
-#include "stage/sdl/WindowHost.h"
+#include "stage/movie/ClassRegistry.h"
+#include "stage/scene/Clip.h"
+#include "stage/host/HeadlessHost.h"
+#include "stage/render/Renderer.h"
+#include "stage/host/WindowHost.h"
 
 namespace {
 
@@ -392,7 +392,7 @@ TEST_F(WindowHostTest, AMissingOrBrokenMainMovieIsOneLineAndNoCrash) {
     fs::create_directories(empty);
     const fs::path broken = scratch("broken-main");
     fs::create_directories(broken);
-    std::ofstream(broken / "main.movie") << "{\"format\": 1, \"root\": \"Nowhere\", \"symbols\": ";
+    std::ofstream(broken / "main.movie") << "{\"format\": 2, \"root\": \"Nowhere\", \"symbols\": ";
 
     for (const auto& [dir, expected] :
          {std::pair{empty, "has no main movie"}, std::pair{broken, "did not load"},

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "stage/sdl/WindowLayout.h"
+#include "stage/host/WindowLayout.h"
 
 namespace {
 

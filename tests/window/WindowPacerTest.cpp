@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "stage/sdl/WindowPacer.h"
+#include "stage/host/WindowPacer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "stage/sdl/WindowPointer.h"
+#include "stage/host/WindowPointer.h"
 
 namespace {
 

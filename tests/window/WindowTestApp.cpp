@@ -5,7 +5,7 @@
 
 #include "WindowTestClasses.h"
 #include "app/Application.h"
-#include "stage/Fonts.h"
+#include "stage/render/Fonts.h"
 
 int main(int /*argc*/, char** /*argv*/) {
     artroom::ApplicationSetup setup;

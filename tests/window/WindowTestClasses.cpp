@@ -1,8 +1,8 @@
 #include "WindowTestClasses.h"
 
-#include "stage/ClassRegistry.h"
-#include "stage/Clip.h"
-#include "stage/Stage.h"
+#include "stage/movie/ClassRegistry.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Stage.h"
 
 namespace windowtest {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "SourceText.h"
-#include "stage/ShapeArt.h"
+#include "stage/render/ShapeArt.h"
 
 namespace builder {
 

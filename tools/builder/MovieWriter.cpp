@@ -76,16 +76,19 @@ Json placementJson(const stage::Placement& p) {
     if (p.alpha != 1) j["alpha"] = num(p.alpha);
     if (!p.visible) j["visible"] = false;
     if (!p.color.isIdentity()) {
-        const stage::ColorTransform& c = p.color;
+        const stage::ColorSetting& c = p.color;
+        // Only the channels that differ from doing nothing are written.
+        auto channels = [&](const stage::ColorSetting::Channels& ch, double none) {
+            Json out = Json::object();
+            if (ch.red != none) out["red"] = num(ch.red);
+            if (ch.green != none) out["green"] = num(ch.green);
+            if (ch.blue != none) out["blue"] = num(ch.blue);
+            if (ch.alpha != none) out["alpha"] = num(ch.alpha);
+            return out;
+        };
         Json cj = Json::object();
-        if (c.redMultiplier != 1) cj["redMultiplier"] = num(c.redMultiplier);
-        if (c.greenMultiplier != 1) cj["greenMultiplier"] = num(c.greenMultiplier);
-        if (c.blueMultiplier != 1) cj["blueMultiplier"] = num(c.blueMultiplier);
-        if (c.alphaMultiplier != 1) cj["alphaMultiplier"] = num(c.alphaMultiplier);
-        if (c.redOffset != 0) cj["redOffset"] = num(c.redOffset);
-        if (c.greenOffset != 0) cj["greenOffset"] = num(c.greenOffset);
-        if (c.blueOffset != 0) cj["blueOffset"] = num(c.blueOffset);
-        if (c.alphaOffset != 0) cj["alphaOffset"] = num(c.alphaOffset);
+        if (Json m = channels(c.multiply, 1); !m.empty()) cj["multiply"] = m;
+        if (Json add = channels(c.add, 0); !add.empty()) cj["add"] = add;
         j["color"] = cj;
     }
     if (p.effects.size() == 1) {
@@ -95,8 +98,8 @@ Json placementJson(const stage::Placement& p) {
         for (const auto& g : p.effects) list.push_back(glowJson(g));
         j["effects"] = list;
     }
-    if (!p.mouseEnabled) j["mouseEnabled"] = false;
-    if (!p.mouseChildren) j["mouseChildren"] = false;
+    if (!p.takesPointer) j["takesPointer"] = false;
+    if (!p.childrenTakePointer) j["childrenTakePointer"] = false;
     if (p.tween != stage::Ease::None) j["tween"] = easeName(p.tween);
     return j;
 }
@@ -105,10 +108,10 @@ Json actionJson(const stage::FrameAction& a) {
     switch (a.kind) {
         case stage::FrameAction::Kind::Stop: return "stop";
         case stage::FrameAction::Kind::Play: return "play";
-        case stage::FrameAction::Kind::GotoAndStop:
-            return Json{{"gotoAndStop", a.label.empty() ? Json(a.frame) : Json(a.label)}};
-        case stage::FrameAction::Kind::GotoAndPlay:
-            return Json{{"gotoAndPlay", a.label.empty() ? Json(a.frame) : Json(a.label)}};
+        case stage::FrameAction::Kind::ShowFrame:
+            return Json{{"showFrame", a.label.empty() ? Json(a.frame) : Json(a.label)}};
+        case stage::FrameAction::Kind::PlayFrom:
+            return Json{{"playFrom", a.label.empty() ? Json(a.frame) : Json(a.label)}};
     }
     return "stop";
 }
@@ -187,7 +190,7 @@ std::optional<std::string> writeMovie(const Scene& scene, ArtLibrary& art, Diagn
     }
 
     Json doc;
-    doc["format"] = 1;
+    doc["format"] = stage::MovieFormatVersion;
     doc["stage"] = Json{{"width", 1280}, {"height", 720}, {"fps", 60}};
     doc["root"] = scene.root;
     Json symbolsJson = Json::object();

@@ -6,7 +6,7 @@
 
 #include "ArtLibrary.h"
 #include "Diagnostics.h"
-#include "stage/MovieData.h"
+#include "stage/movie/MovieData.h"
 
 namespace builder {
 

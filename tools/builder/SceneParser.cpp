@@ -283,7 +283,7 @@ void SceneParser::symbolStatement(Context& cx, const std::vector<Token>& t) {
             return;
         }
         stage::FrameAction a;
-        a.kind = word == "goto" ? stage::FrameAction::Kind::GotoAndStop : stage::FrameAction::Kind::GotoAndPlay;
+        a.kind = word == "goto" ? stage::FrameAction::Kind::ShowFrame : stage::FrameAction::Kind::PlayFrom;
         if (auto target = frameNumber(t[2].text)) {
             a.frame = *target;
         } else {
@@ -488,10 +488,10 @@ bool SceneParser::applyProps(Context& cx, const std::vector<Token>& t, std::size
             number(key, value, 0, 1, p.alpha);
         } else if (key == "visible") {
             flag(key, value, p.visible);
-        } else if (key == "mouse") {
-            flag(key, value, p.mouseEnabled);
-        } else if (key == "mouseChildren") {
-            flag(key, value, p.mouseChildren);
+        } else if (key == "takesPointer") {
+            flag(key, value, p.takesPointer);
+        } else if (key == "childrenTakePointer") {
+            flag(key, value, p.childrenTakePointer);
         } else if (key == "tween") {
             static const std::pair<const char*, stage::Ease> eases[] = {{"none", stage::Ease::None},
                                                                         {"linear", stage::Ease::Linear},
@@ -594,20 +594,20 @@ bool SceneParser::applyProps(Context& cx, const std::vector<Token>& t, std::size
 }
 
 bool SceneParser::finishKey(Context&, KeyState& k, stage::Placement& out) {
-    stage::ColorTransform tint;
+    stage::ColorSetting tint;
     if (k.tint) {
         const double a = k.tintAmount;
-        tint.redMultiplier = tint.greenMultiplier = tint.blueMultiplier = 1 - a;
-        tint.redOffset = a * static_cast<double>((*k.tint >> 16) & 0xFF);
-        tint.greenOffset = a * static_cast<double>((*k.tint >> 8) & 0xFF);
-        tint.blueOffset = a * static_cast<double>(*k.tint & 0xFF);
+        tint.multiply.red = tint.multiply.green = tint.multiply.blue = 1 - a;
+        tint.add.red = a * static_cast<double>((*k.tint >> 16) & 0xFF);
+        tint.add.green = a * static_cast<double>((*k.tint >> 8) & 0xFF);
+        tint.add.blue = a * static_cast<double>(*k.tint & 0xFF);
     }
-    stage::ColorTransform light;
+    stage::ColorSetting light;
     if (k.light > 0) {
-        light.redMultiplier = light.greenMultiplier = light.blueMultiplier = 1 - k.light;
-        light.redOffset = light.greenOffset = light.blueOffset = 255 * k.light;
+        light.multiply.red = light.multiply.green = light.multiply.blue = 1 - k.light;
+        light.add.red = light.add.green = light.add.blue = 255 * k.light;
     } else if (k.light < 0) {
-        light.redMultiplier = light.greenMultiplier = light.blueMultiplier = 1 + k.light;
+        light.multiply.red = light.multiply.green = light.multiply.blue = 1 + k.light;
     }
     k.place.color = light * tint;
     k.place.effects.clear();

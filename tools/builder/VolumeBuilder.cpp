@@ -15,8 +15,8 @@
 #include "Process.h"
 #include "SceneParser.h"
 #include "SoundRecipe.h"
-#include "stage/MovieData.h"
-#include "stage/Paths.h"
+#include "stage/movie/MovieData.h"
+#include "stage/scene/Paths.h"
 
 namespace builder {
 

@@ -8,12 +8,12 @@
 #include <set>
 
 #include "VolumeLayout.h"
-#include "stage/Clip.h"
-#include "stage/MovieData.h"
-#include "stage/MovieLoader.h"
-#include "stage/Mp3Info.h"
-#include "stage/Paths.h"
-#include "stage/Stage.h"
+#include "stage/scene/Clip.h"
+#include "stage/movie/MovieData.h"
+#include "stage/movie/MovieLoader.h"
+#include "stage/sound/Mp3Info.h"
+#include "stage/scene/Paths.h"
+#include "stage/scene/Stage.h"
 
 namespace checker {
 
@@ -187,7 +187,7 @@ void VolumeChecker::checkMovie(const std::string& movie) {
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
         }
-        loader->unloadAndStop();
+        loader->unload();
         m_stage->root()->removeAllChildren();
         m_stage->sound().stopAll();
         m_stage->tick();
@@ -218,9 +218,9 @@ void VolumeChecker::checkNeeds(const std::string& movie, const std::string& wher
                 gap(movie, name, "is not a clip (it needs frames)");
                 continue;
             }
-            if (c->totalFrames() < need.minFrames)
+            if (c->frameCount() < need.minFrames)
                 gap(movie, name, "needs at least " + std::to_string(need.minFrames) + " frames, has " +
-                                     std::to_string(c->totalFrames()));
+                                     std::to_string(c->frameCount()));
             for (const std::string& label : need.labels)
                 if (c->frameOfLabel(label) == 0) gap(movie, name, "frame label \"" + label + "\" missing");
         }
@@ -313,7 +313,7 @@ void VolumeChecker::checkButtons(const std::string& movie, const stage::Clip& ro
                 double u = -0.8 + 1.6 * i / (steps - 1), v = -0.8 + 1.6 * j / (steps - 1);
                 if (u * u + v * v > 0.64) continue;
                 stage::Point p{b.x + b.width / 2 * (1 + u), b.y + b.height / 2 * (1 + v)};
-                if (!node->hitTestPoint(p, true)) {
+                if (!node->hitTest(p, true)) {
                     gap(movie, name, "a tap at " + number(p.x) + "," + number(p.y) + " falls through (a hole in its drawn pixels)");
                     holed = true;
                 }

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "builder/ArtLibrary.h"
-#include "stage/Clip.h"
-#include "stage/MovieLoader.h"
-#include "stage/Renderer.h"
-#include "stage/ShapeArt.h"
-#include "stage/Stage.h"
+#include "stage/scene/Clip.h"
+#include "stage/movie/MovieLoader.h"
+#include "stage/render/Renderer.h"
+#include "stage/render/ShapeArt.h"
+#include "stage/scene/Stage.h"
 
 namespace contactsheet {
 
@@ -282,7 +282,7 @@ bool ContactSheet::run(std::ostream& log) {
                 intro->setVisible(false);
                 take("home");
                 auto pages = std::dynamic_pointer_cast<stage::Clip>(root->childByName("mcMenu"));
-                if (pages && pages->totalFrames() >= SecondPage) {
+                if (pages && pages->frameCount() >= SecondPage) {
                     pages->showFrame(SecondPage);
                     take("home, page 2");
                 }
@@ -300,7 +300,7 @@ bool ContactSheet::run(std::ostream& log) {
             log << "contact sheet: " << movie << " could not be shown\n";
             good = false;
         }
-        loader->unloadAndStop();
+        loader->unload();
         st.root()->removeAllChildren();
         st.sound().stopAll();
         st.tick();

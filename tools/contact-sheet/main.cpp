@@ -2,7 +2,7 @@
 #include <string>
 
 #include "ContactSheet.h"
-#include "stage/Fonts.h"
+#include "stage/render/Fonts.h"
 
 #if __has_include("Codes/Register.h") && defined(ARTROOM_WITH_SHELL)
 #include "Codes/Register.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <memory>
 
-#include "stage/ClassRegistry.h"
-#include "stage/Clip.h"
-#include "stage/Shape.h"
-#include "stage/Stage.h"
+#include "stage/movie/ClassRegistry.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Shape.h"
+#include "stage/scene/Stage.h"
 
 namespace framereport {
 
@@ -47,7 +47,7 @@ private:
         if (auto* s = stage()) s->requests().fullScreen = true;
         m_ink = std::make_shared<stage::Shape>();
         m_ink->setName("ink");
-        m_ink->lineStyle(PenWidth, PenColour);
+        m_ink->setLineStyle(PenWidth, PenColour);
         // A child's scribble over the whole board: a slow spiral of short strokes.
         const int segments = variant();
         double x = 640, y = 360;

@@ -24,7 +24,7 @@
 
 #ifdef ARTROOM_HAVE_CODES
 #include "Codes/Register.h"
-#include "stage/HeadlessHost.h"
+#include "stage/host/HeadlessHost.h"
 #endif
 
 namespace {

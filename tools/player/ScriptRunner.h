@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stage/HeadlessHost.h"
+#include "stage/host/HeadlessHost.h"
 
 namespace player {
 

@@ -11,8 +11,8 @@
 
 #include "Codes/Register.h"
 #include "ScriptRunner.h"
-#include "stage/Fonts.h"
-#include "stage/HeadlessHost.h"
+#include "stage/render/Fonts.h"
+#include "stage/host/HeadlessHost.h"
 
 #ifndef ARTROOM_DEFAULT_APP_DIR
 #define ARTROOM_DEFAULT_APP_DIR "app"

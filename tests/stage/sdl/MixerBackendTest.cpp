@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "stage/Sound.h"
-#include "stage/Trace.h"
-#include "stage/sdl/MixerBackend.h"
+#include "stage/sound/Sound.h"
+#include "stage/scene/Trace.h"
+#include "stage/sound/MixerBackend.h"
 
 using namespace stage;
 
@@ -100,7 +100,7 @@ TEST_F(MixerFixture, SoundsPlayToTheirEndAndAHandlerChainsTheNext) {
     ASSERT_TRUE(hello->ok());
     ASSERT_GT(hello->durationMs(), 500);
     int completions = 0;
-    std::shared_ptr<SoundChannel> second;
+    std::shared_ptr<Playback> second;
     auto first = hello->play();
     first->addListener(events::Complete, [&](Event&) {
         ++completions;
@@ -193,7 +193,7 @@ TEST_F(MixerFixture, BytesTheDecoderRefusesFailTheirChannels) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].channelId, 7u);
+    EXPECT_EQ(events[0].playbackId, 7u);
     EXPECT_EQ(events[0].kind, SoundBackendEvent::Kind::Failed);
     EXPECT_EQ(events[0].reason.rfind("cannot decode", 0), 0u) << events[0].reason;
 }
