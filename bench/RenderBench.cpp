@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "stage/scene/Clip.h"
 #include "stage/render/Raster.h"
 #include "stage/render/Renderer.h"
-#include "stage/scene/Shape.h"
 #include "stage/render/ShapeArt.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Shape.h"
 
 using namespace stage;
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "stage/scene/Trace.h"
 #include "stage/sound/Mp3Info.h"
 #include "stage/sound/Sound.h"
-#include "stage/scene/Trace.h"
 
 using namespace stage;
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "stage/scene/Clip.h"
 #include "stage/movie/MovieData.h"
-#include "stage/scene/Shape.h"
 #include "stage/render/ShapeArt.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Shape.h"
 #include "stage/scene/Stage.h"
 
 using namespace stage;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Tovrane/Common.h"
-#include "stage/scene/Clip.h"
 #include "stage/movie/MovieLoader.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/TextField.h"
 
 namespace Codes {

@@ -5,12 +5,12 @@
 
 #include "Index.h"
 #include "PlaceholderScreen.h"
-#include "tanmi1.h"
 #include "Tovrane/Base.h"
 #include "Tovrane/ScreenKinds.h"
 #include "Tovrane/btn_Color0_2.h"
 #include "Tovrane/wrong.h"
 #include "stage/scene/Clip.h"
+#include "tanmi1.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "stage/scene/Clip.h"
 #include "stage/movie/MovieLoader.h"
-#include "stage/sound/Sound.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/Stage.h"
 #include "stage/scene/Trace.h"
+#include "stage/sound/Sound.h"
 
 namespace Tovrane {
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "builder/SourceText.h"
 #include "ContentTestSupport.h"
+#include "builder/SourceText.h"
 
 using namespace builder;
 

@@ -4,8 +4,8 @@
 
 #include "ContentTestSupport.h"
 #include "checker/VolumeChecker.h"
-#include "stage/scene/Clip.h"
 #include "stage/movie/ClassRegistry.h"
+#include "stage/scene/Clip.h"
 
 using namespace checker;
 using content_testing::TempDir;

@@ -2,8 +2,8 @@
 #include <map>
 
 #include "ShellFixture.h"
-#include "stage/scene/Clip.h"
 #include "stage/movie/MovieData.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/Paths.h"
 
 using namespace shell_test;

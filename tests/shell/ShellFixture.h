@@ -19,8 +19,8 @@
 #include "Tovrane/Common.h"
 #include "Tovrane/MenuBase.h"
 #include "Tovrane/ScreenKinds.h"
-#include "stage/host/HeadlessHost.h"
 #include "stage/TestSupport.h"
+#include "stage/host/HeadlessHost.h"
 
 namespace shell_test {
 

@@ -333,17 +333,17 @@ TEST(MovieParser, AcceptsTheWrittenFormsOfNumbersAndColours) {
 }
 
 TEST(MovieParser, NamesEachKeyItDoesNotKnowAndIgnoresIt) {
-    // Keys of the first version of the format are unknown keys now; keys that
-    // start with '_' are the tools' own and pass unremarked.
+    // A misspelt key (or one of an older version of the format) is named and
+    // skipped; keys that start with '_' are the tools' own and pass unremarked.
     Json j = baseMovie();
     j["_tool"] = {{"version", 3}};
     j[ptr("/symbols/Main/layers/0/0/place/_note")] = "kept for people";
     j[ptr("/stage/colour")] = "blue";
     j[ptr("/symbols/Main/comment")] = Json::array({1, 2});
-    j[ptr("/symbols/Main/layers/0/0/place/mouseEnabled")] = false;
-    j[ptr("/symbols/Main/layers/0/0/place/color")] = {{"redMultiplier", 0.5}, {"add", {{"red", 9}, {"cyan", 1}}}};
+    j[ptr("/symbols/Main/layers/0/0/place/takePointer")] = false;
+    j[ptr("/symbols/Main/layers/0/0/place/color")] = {{"red", 0.5}, {"add", {{"red", 9}, {"cyan", 1}}}};
     j[ptr("/symbols/Main/layers/0/0/easing")] = 4;
-    j[ptr("/symbols/Main/actions/4")] = {{"playFrom", "go"}, {"gotoAndStop", 1}};
+    j[ptr("/symbols/Main/actions/4")] = {{"playFrom", "go"}, {"showframe", 1}};
     j[ptr("/shapes/dot/author")] = nullptr;
     ParseResult r = parse("\xEF\xBB\xBF" + j.dump());
     ASSERT_NE(r.movie, nullptr);
@@ -354,10 +354,10 @@ TEST(MovieParser, NamesEachKeyItDoesNotKnowAndIgnoresIt) {
         at + "shape \"dot\": unknown key \"author\" (ignored)",
         at + "symbol \"Main\": unknown key \"comment\" (ignored)",
         key1 + "unknown key \"easing\" (ignored)",
-        key1 + "unknown key \"mouseEnabled\" (ignored)",
-        key1 + "color: unknown key \"redMultiplier\" (ignored)",
+        key1 + "unknown key \"takePointer\" (ignored)",
+        key1 + "color: unknown key \"red\" (ignored)",
         key1 + "color: add: unknown key \"cyan\" (ignored)",
-        at + "symbol \"Main\": actions of frame 4: unknown key \"gotoAndStop\" (ignored)",
+        at + "symbol \"Main\": actions of frame 4: unknown key \"showframe\" (ignored)",
     };
     std::vector<std::string> got = r.problems;
     std::sort(expected.begin(), expected.end());

@@ -12,11 +12,11 @@
 
 #include "RenderSupport.h"
 #include "TestSupport.h"
-#include "stage/scene/Clip.h"
 #include "stage/render/Raster.h"
 #include "stage/render/Renderer.h"
-#include "stage/scene/Shape.h"
 #include "stage/render/ShapeArt.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Shape.h"
 #include "stage/scene/TextField.h"
 
 using namespace stage;
@@ -138,7 +138,9 @@ TEST(BackdropTest, FramesDrawnInPiecesOnPaperAreThePictureDrawnWhole) {
         // again, but for tiles of the kept picture first needed then (drawn
         // every frame, they would add 7 x 8). (Drawn in bands, those on top
         // are composited once in each band they reach.)
-        if (band == Renderer::DefaultBandPixels) EXPECT_LE(steadyComposites, 7u * 3u + 8u);
+        if (band == Renderer::DefaultBandPixels) {
+            EXPECT_LE(steadyComposites, 7u * 3u + 8u);
+        }
 
         // Nothing changes: nothing is drawn, and nothing is left to settle.
         for (int i = 0; i < 4; ++i) {

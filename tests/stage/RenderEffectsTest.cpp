@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "RenderSupport.h"
-#include "stage/scene/Clip.h"
 #include "stage/render/Renderer.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/Shape.h"
 
 using namespace stage;

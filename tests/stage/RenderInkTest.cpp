@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "RenderSupport.h"
-#include "stage/scene/Clip.h"
 #include "stage/render/Renderer.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/Shape.h"
 
 using namespace stage;

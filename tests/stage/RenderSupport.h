@@ -13,9 +13,9 @@
 #include <sstream>
 #include <string>
 
-#include "stage/scene/Node.h"
 #include "stage/render/Renderer.h"
 #include "stage/render/ShapeArt.h"
+#include "stage/scene/Node.h"
 
 namespace render_support {
 

@@ -7,12 +7,12 @@
 
 #include "RenderSupport.h"
 #include "TestSupport.h"
-#include "stage/scene/Clip.h"
-#include "stage/render/Fonts.h"
 #include "stage/movie/MovieLoader.h"
+#include "stage/render/Fonts.h"
 #include "stage/render/Renderer.h"
-#include "stage/scene/Shape.h"
 #include "stage/render/ShapeArt.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Shape.h"
 
 using namespace stage;
 using render_support::artFrom;

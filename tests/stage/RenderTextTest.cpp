@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "RenderSupport.h"
-#include "stage/scene/Clip.h"
 #include "stage/render/Fonts.h"
 #include "stage/render/Renderer.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/TextField.h"
 #include "stage/scene/Trace.h"
 

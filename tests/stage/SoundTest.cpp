@@ -6,8 +6,8 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "stage/sound/Sound.h"
 #include "stage/scene/Trace.h"
+#include "stage/sound/Sound.h"
 
 using namespace stage;
 

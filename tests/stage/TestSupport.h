@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "stage/scene/Clip.h"
 #include "stage/movie/MovieData.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/Shape.h"
 #include "stage/scene/Stage.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "WindowTestClasses.h"
-#include "stage/movie/ClassRegistry.h"
-#include "stage/scene/Clip.h"
 #include "stage/host/HeadlessHost.h"
-#include "stage/render/Renderer.h"
 #include "stage/host/WindowHost.h"
+#include "stage/movie/ClassRegistry.h"
+#include "stage/render/Renderer.h"
+#include "stage/scene/Clip.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <set>
 
 #include "VolumeLayout.h"
-#include "stage/scene/Clip.h"
 #include "stage/movie/MovieData.h"
 #include "stage/movie/MovieLoader.h"
-#include "stage/sound/Mp3Info.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/Paths.h"
 #include "stage/scene/Stage.h"
+#include "stage/sound/Mp3Info.h"
 
 namespace checker {
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "builder/ArtLibrary.h"
-#include "stage/scene/Clip.h"
 #include "stage/movie/MovieLoader.h"
 #include "stage/render/Renderer.h"
 #include "stage/render/ShapeArt.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/Stage.h"
 
 namespace contactsheet {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "BenchClasses.h"
-#include "stage/render/Fonts.h"
 #include "stage/host/WindowHost.h"
+#include "stage/render/Fonts.h"
 
 #ifdef ARTROOM_HAVE_CODES
 #include "Codes/Register.h"

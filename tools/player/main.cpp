@@ -11,8 +11,8 @@
 
 #include "Codes/Register.h"
 #include "ScriptRunner.h"
-#include "stage/render/Fonts.h"
 #include "stage/host/HeadlessHost.h"
+#include "stage/render/Fonts.h"
 
 #ifndef ARTROOM_DEFAULT_APP_DIR
 #define ARTROOM_DEFAULT_APP_DIR "app"

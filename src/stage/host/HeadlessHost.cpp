@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "stage/movie/MainMovie.h"
-#include "stage/scene/Paths.h"
 #include "stage/render/Renderer.h"
+#include "stage/scene/Paths.h"
 #include "stage/scene/TextField.h"
 
 namespace stage {

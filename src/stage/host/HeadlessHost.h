@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "stage/scene/Clip.h"
-#include "stage/scene/Geometry.h"
 #include "stage/movie/MainMovie.h"
 #include "stage/movie/MovieLoader.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Geometry.h"
 #include "stage/scene/Stage.h"
 
 namespace stage {

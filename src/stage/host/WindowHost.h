@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "stage/scene/Clip.h"
-#include "stage/movie/MainMovie.h"
-#include "stage/movie/MovieLoader.h"
-#include "stage/scene/Stage.h"
 #include "stage/host/WindowLayout.h"
 #include "stage/host/WindowPacer.h"
 #include "stage/host/WindowPointer.h"
 #include "stage/host/WindowPresenter.h"
+#include "stage/movie/MainMovie.h"
+#include "stage/movie/MovieLoader.h"
+#include "stage/scene/Clip.h"
+#include "stage/scene/Stage.h"
 
 struct SDL_Window;
 union SDL_Event;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stage/scene/Geometry.h"
 #include "stage/render/Raster.h"
+#include "stage/scene/Geometry.h"
 
 namespace stage {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "stage/scene/Clip.h"
 #include "stage/movie/MovieLoader.h"
+#include "stage/scene/Clip.h"
 #include "stage/scene/Stage.h"
 
 namespace stage {

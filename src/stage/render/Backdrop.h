@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "stage/scene/Geometry.h"
 #include "stage/render/Raster.h"
+#include "stage/scene/Geometry.h"
 
 namespace stage {
 class Node;

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "stage/render/Raster.h"
 #include "stage/scene/Geometry.h"
 #include "stage/scene/Graphics.h"
-#include "stage/render/Raster.h"
 
 typedef struct _cairo cairo_t;
 

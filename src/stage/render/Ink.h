@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stage/scene/Graphics.h"
 #include "stage/render/Cache.h"
+#include "stage/scene/Graphics.h"
 
 namespace stage::render {
 

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "stage/scene/Geometry.h"
 #include "stage/render/Raster.h"
+#include "stage/scene/Geometry.h"
 
 typedef struct _cairo cairo_t;
 

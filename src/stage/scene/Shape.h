@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "stage/render/ShapeArt.h"
 #include "stage/scene/Graphics.h"
 #include "stage/scene/Node.h"
-#include "stage/render/ShapeArt.h"
 
 namespace stage {
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "stage/movie/ClassRegistry.h"
+#include "stage/movie/MovieData.h"
 #include "stage/scene/Clip.h"
 #include "stage/scene/Geometry.h"
-#include "stage/movie/MovieData.h"
 #include "stage/scene/Random.h"
-#include "stage/sound/Sound.h"
 #include "stage/scene/Trace.h"
+#include "stage/sound/Sound.h"
 
 namespace stage {
 

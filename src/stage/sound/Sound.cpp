@@ -1,8 +1,8 @@
 #include "stage/sound/Sound.h"
 
-#include "stage/sound/Mp3Info.h"
 #include "stage/scene/Paths.h"
 #include "stage/scene/Trace.h"
+#include "stage/sound/Mp3Info.h"
 
 namespace stage {
 

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "stage/sound/Sound.h"
 #include "stage/scene/Trace.h"
 #include "stage/sound/MixerBackend.h"
+#include "stage/sound/Sound.h"
 
 using namespace stage;
 
