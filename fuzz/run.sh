@@ -28,7 +28,7 @@ mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DARTROOM_FUZZ=ON -DARTROOM_TESTS=OFF -DARTROOM_BENCH=OFF >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
-ninja -C "$build" movie_parser_fuzz
+ninja -C "$build" movie_reader_fuzz
 
 mkdir -p "$corpus" "$artifacts"
 # The example of the format document is a seed of its own.
@@ -39,11 +39,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
 if [ "$jobs" -gt 1 ]; then
-  "$build/fuzz/movie_parser_fuzz" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  "$build/fuzz/movie_reader_fuzz" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -max_total_time="$seconds" -dict="$here/movie.dict" -max_len=16384 -timeout=10 -rss_limit_mb=4096 \
     -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" "$root/tests/data/movies" || status=$?
 else
-  "$build/fuzz/movie_parser_fuzz" -max_total_time="$seconds" -dict="$here/movie.dict" -max_len=16384 \
+  "$build/fuzz/movie_reader_fuzz" -max_total_time="$seconds" -dict="$here/movie.dict" -max_len=16384 \
     -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$artifacts/" -print_final_stats=1 \
     "$corpus" "$root/tests/data/movies" || status=$?
 fi

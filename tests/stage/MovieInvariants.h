@@ -29,7 +29,7 @@ inline std::string checkPlacement(const stage::MovieData& m, const stage::Placem
     const ColorSetting& c = p.color;
     for (double v : {c.multiply.red, c.multiply.green, c.multiply.blue, c.multiply.alpha, c.add.red,
                      c.add.green, c.add.blue, c.add.alpha})
-        if (!std::isfinite(v) || std::abs(v) > 1000) return "colour transform out of range";
+        if (!std::isfinite(v) || std::abs(v) > 1000) return "colour setting out of range";
     if (p.effects.size() > limits::MaxEffects) return "too many effects";
     for (const Glow& g : p.effects) {
         if (g.color > 0xFFFFFF || !finiteWithin(g.alpha, 0, 1) || !finiteWithin(g.blurX, 0, 255) ||

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "stage/movie/MovieData.h"
+
 namespace framereport {
 
 namespace {
@@ -46,7 +48,7 @@ json oneFrameLayer(json placement) {
 
 json movie(const std::string& rootClass, int variant) {
     json m;
-    m["format"] = 1;
+    m["format"] = stage::MovieFormatVersion;
     m["stage"] = {{"width", 1280}, {"height", 720}, {"fps", 60}};
     m["root"] = "Screen";
     m["symbols"]["Screen"] = {

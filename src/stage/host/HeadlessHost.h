@@ -1,5 +1,9 @@
 #pragma once
 
+// host/: what runs a stage. The headless host (tests, the player and the
+// tools: no window, no sound card, a clock moved by hand) and the window host
+// (WindowHost and its pointer, layout, pacer and presenter, through SDL2).
+
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,5 +1,10 @@
 #pragma once
 
+// movie/: movie files. MovieData is a movie as read (immutable definitions that
+// clips play from); the reader (MovieReader*.cpp) turns a file's bytes into it,
+// MovieLoader loads one into the tree off the main thread, MainMovie starts the
+// program's first, and the class registry binds content classes to symbols.
+
 #include <map>
 #include <memory>
 #include <string>

@@ -104,7 +104,7 @@ struct InkCache {
     std::uint64_t drawnIn = 0;  // the renderer's frame that last drew it (0: none)
 };
 
-// A group's pixels, with its colour transform and effects applied.
+// A group's pixels, with its colour setting and effects applied.
 struct GroupCache {
     std::uint64_t content = 0;
     bool residual = false;  // drawn from rasters made for another scale or angle

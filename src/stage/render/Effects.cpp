@@ -88,7 +88,7 @@ double compositeAlpha(const ColorSetting& c) {
     return c.add.alpha == 0 ? std::clamp(c.multiply.alpha, 0.0, 1.0) : 1.0;
 }
 
-void applyColorTransform(cairo_surface_t* surface, const ColorSetting& c) {
+void applyColorSetting(cairo_surface_t* surface, const ColorSetting& c) {
     if (!surface || c.isIdentity()) return;
     Pixels p = pixelsOf(surface);
     if (!p.data) return;
@@ -125,7 +125,7 @@ SurfacePtr tintedCopy(cairo_surface_t* surface, const ColorSetting& c) {
     int ss = cairo_image_surface_get_stride(surface), ds = cairo_image_surface_get_stride(copy.get());
     for (int y = 0; y < h; ++y) std::memcpy(dst + y * ds, src + y * ss, static_cast<std::size_t>(w) * 4);
     cairo_surface_mark_dirty(copy.get());
-    applyColorTransform(copy.get(), c);
+    applyColorSetting(copy.get(), c);
     return copy;
 }
 

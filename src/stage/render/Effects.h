@@ -5,16 +5,16 @@
 
 namespace stage::render {
 
-// Whether a colour transform only scales alpha (drawn as a composite with alpha).
+// Whether a colour setting only scales alpha (drawn as a composite with alpha).
 bool alphaOnly(const ColorSetting& c);
-// The part of a colour transform applied to pixels before effects; its alpha
+// The part of a colour setting applied to pixels before effects; its alpha
 // multiplier is applied when compositing (see compositeAlpha()).
 ColorSetting pixelPart(const ColorSetting& c);
 double compositeAlpha(const ColorSetting& c);
 
-// Applies a colour transform to every pixel of a premultiplied image.
-void applyColorTransform(cairo_surface_t* surface, const ColorSetting& c);
-// A copy of an image with a colour transform applied.
+// Applies a colour setting to every pixel of a premultiplied image.
+void applyColorSetting(cairo_surface_t* surface, const ColorSetting& c);
+// A copy of an image with a colour setting applied.
 SurfacePtr tintedCopy(cairo_surface_t* surface, const ColorSetting& c);
 
 // How far a glow reaches beyond the drawn pixels, in device pixels.

@@ -698,7 +698,7 @@ void Renderer::drawGroup(cairo_t* cr, const DrawItem& item, const IRect& /*clip*
         cairo_destroy(gcr);
         cairo_surface_set_device_offset(gc.surface.get(), 0, 0);
         ColorSetting px = render::pixelPart(item.color);
-        if (!px.isIdentity()) render::applyColorTransform(gc.surface.get(), px);
+        if (!px.isIdentity()) render::applyColorSetting(gc.surface.get(), px);
         for (const Glow& glow : item.node->effects()) render::applyGlow(gc.surface.get(), glow, scale);
         ++m_stats.groupRenders;
     }

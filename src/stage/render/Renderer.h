@@ -1,5 +1,10 @@
 #pragma once
 
+// render/: how the scene tree becomes pixels. The Renderer (its frame planned
+// in FramePlan.cpp, drawn in Renderer.cpp), the rasters it keeps per node, its
+// own compositor for turned and moved rasters, the kept bottom of the picture,
+// drawn lines, glows and colour settings, SVG art and the fonts of text fields.
+
 #include <algorithm>
 #include <cstdint>
 #include <future>

@@ -1,5 +1,10 @@
 #pragma once
 
+// scene/: the runtime's scene tree and what runs it. Nodes (Clip, Shape,
+// TextField), their timelines, events and pointer input, drawn lines
+// (Graphics), and the Stage that holds the tree, the clock, dragging, loads, the
+// debug trace and the random source. Hosts own a stage and drive it.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -113,7 +113,7 @@ Json::json_pointer ptr(const char* p) { return Json::json_pointer(p); }
 
 // ---- The main path ---------------------------------------------------------
 
-TEST(MovieParser, ReadsEveryPartOfAFullMovie) {
+TEST(MovieReader, ReadsEveryPartOfAFullMovie) {
     ParseResult r = parse(readText(kDataDir + "/movies/full.movie"), "Volume1/Lesson1/full.movie");
     ASSERT_NE(r.movie, nullptr);
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
@@ -241,7 +241,7 @@ TEST(MovieParser, ReadsEveryPartOfAFullMovie) {
     EXPECT_TRUE(m.symbol("Empty")->layers.empty());
 }
 
-TEST(MovieParser, TheExampleOfTheFormatDocumentLoadsWithoutProblems) {
+TEST(MovieReader, TheExampleOfTheFormatDocumentLoadsWithoutProblems) {
     std::string doc = readText(kDataDir + "/../../docs/movie-format.md");
     auto section = doc.find("## A complete example");
     ASSERT_NE(section, std::string::npos);
@@ -265,7 +265,7 @@ TEST(MovieParser, TheExampleOfTheFormatDocumentLoadsWithoutProblems) {
     EXPECT_EQ(keyAt(m, "Screen", 2, 1)->place.effects.size(), 1u);
 }
 
-TEST(MovieParser, RecordsItsNameAsThePathAndItsFolder) {
+TEST(MovieReader, RecordsItsNameAsThePathAndItsFolder) {
     const std::string movie = readText(kDataDir + "/movies/minimal.movie");
     struct Case {
         const char* name;
@@ -279,7 +279,7 @@ TEST(MovieParser, RecordsItsNameAsThePathAndItsFolder) {
     }
 }
 
-TEST(MovieParser, KeyframesAreSortedAndTheFirstOfTwoAtOneFrameWins) {
+TEST(MovieReader, KeyframesAreSortedAndTheFirstOfTwoAtOneFrameWins) {
     Json j = baseMovie();
     j[ptr("/symbols/Main/layers/0")] = Json::parse(R"([
         {"frame": 9}, {"frame": 3, "place": {"name": "first", "symbol": "Kid"}},
@@ -295,7 +295,7 @@ TEST(MovieParser, KeyframesAreSortedAndTheFirstOfTwoAtOneFrameWins) {
     EXPECT_EQ(keyAt(*r.movie, "Main", 0, 3)->place.name, "first");
 }
 
-TEST(MovieParser, AcceptsTheWrittenFormsOfNumbersAndColours) {
+TEST(MovieReader, AcceptsTheWrittenFormsOfNumbersAndColours) {
     struct Case {
         const char* what;
         const char* pointer;
@@ -332,7 +332,7 @@ TEST(MovieParser, AcceptsTheWrittenFormsOfNumbersAndColours) {
     }
 }
 
-TEST(MovieParser, NamesEachKeyItDoesNotKnowAndIgnoresIt) {
+TEST(MovieReader, NamesEachKeyItDoesNotKnowAndIgnoresIt) {
     // A misspelt key (or one of an older version of the format) is named and
     // skipped; keys that start with '_' are the tools' own and pass unremarked.
     Json j = baseMovie();
@@ -372,7 +372,7 @@ TEST(MovieParser, NamesEachKeyItDoesNotKnowAndIgnoresIt) {
     EXPECT_EQ(keyFrames(*r.movie, "Main", 0), (std::vector<int>{1, 5}));
 }
 
-TEST(MovieParser, SymbolsMayReferToThemselvesAndEachOtherInCycles) {
+TEST(MovieReader, SymbolsMayReferToThemselvesAndEachOtherInCycles) {
     ParseResult r = parse(R"({"format": 2, "root": "A", "symbols": {
         "A": {"layers": [[{"frame": 1, "place": {"name": "self", "symbol": "A"}}],
                          [{"frame": 1, "place": {"name": "b", "symbol": "B"}}]]},
@@ -382,7 +382,7 @@ TEST(MovieParser, SymbolsMayReferToThemselvesAndEachOtherInCycles) {
     EXPECT_EQ(keyAt(*r.movie, "B", 0, 1)->place.ref, "A");
 }
 
-TEST(MovieParser, TheDepthLimitCountsOnlyBracketsOutsideStrings) {
+TEST(MovieReader, TheDepthLimitCountsOnlyBracketsOutsideStrings) {
     // 64 levels in all is the most a file may have.
     Json j = baseMovie();
     std::string deep = std::string(63, '[') + std::string(63, ']');
@@ -405,7 +405,7 @@ TEST(MovieParser, TheDepthLimitCountsOnlyBracketsOutsideStrings) {
 
 // ---- Files that cannot be used ---------------------------------------------
 
-TEST(MovieParser, RefusesAFileThatCannotBeUsedWithOneLine) {
+TEST(MovieReader, RefusesAFileThatCannotBeUsedWithOneLine) {
     auto many = [](const char* itemFormat, std::size_t n) {
         std::string s;
         char buf[64];
@@ -476,7 +476,7 @@ TEST(MovieParser, RefusesAFileThatCannotBeUsedWithOneLine) {
     }
 }
 
-TEST(MovieParser, EveryTruncationOfAGoodFileIsRefusedWithOneLine) {
+TEST(MovieReader, EveryTruncationOfAGoodFileIsRefusedWithOneLine) {
     const std::string full = readText(kDataDir + "/movies/full.movie");
     ASSERT_GT(full.size(), 1000u);
     std::string trimmed = full.substr(0, full.find_last_not_of(" \n") + 1);
@@ -530,7 +530,7 @@ void runElementCases(const std::vector<ElementCase>& cases) {
 
 }  // namespace
 
-TEST(MovieParser, SkipsAKeyframeWithABadPlacement) {
+TEST(MovieReader, SkipsAKeyframeWithABadPlacement) {
     const std::string at = "symbol \"Main\": layer 1: keyframe 1: ";
     runElementCases({
         {"x as a string", set("/symbols/Main/layers/0/0/place/x", "abc"), {at + "x \"abc\" is not a number (skipped)"},
@@ -584,7 +584,7 @@ TEST(MovieParser, SkipsAKeyframeWithABadPlacement) {
     });
 }
 
-TEST(MovieParser, SkipsAKeyframeWhoseFrameIsBad) {
+TEST(MovieReader, SkipsAKeyframeWhoseFrameIsBad) {
     const std::string at = "symbol \"Main\": layer 1: ";
     runElementCases({
         {"frame 0", set("/symbols/Main/layers/0/0/frame", 0),
@@ -611,7 +611,7 @@ TEST(MovieParser, SkipsAKeyframeWhoseFrameIsBad) {
     });
 }
 
-TEST(MovieParser, SkipsAKeyframeWithABadTextDefinition) {
+TEST(MovieReader, SkipsAKeyframeWithABadTextDefinition) {
     const std::string at = "symbol \"Main\": layer 2: keyframe 1: ";
     auto text = [](Json def) { return set("/symbols/Main/layers/1/0/place", {{"name", "t"}, {"text", def}}); };
     auto lost = [](const MovieData& m) { EXPECT_TRUE(keyFrames(m, "Main", 1).empty()); };
@@ -640,7 +640,7 @@ TEST(MovieParser, SkipsAKeyframeWithABadTextDefinition) {
     });
 }
 
-TEST(MovieParser, SkipsABadEffectAndKeepsItsKeyframe) {
+TEST(MovieReader, SkipsABadEffectAndKeepsItsKeyframe) {
     const std::string at = "symbol \"Main\": layer 1: keyframe 1: ";
     auto effects = [](std::size_t n) {
         return [n](const MovieData& m) {
@@ -680,7 +680,7 @@ TEST(MovieParser, SkipsABadEffectAndKeepsItsKeyframe) {
     });
 }
 
-TEST(MovieParser, SkipsABadShapeAndThePlacementsOfIt) {
+TEST(MovieReader, SkipsABadShapeAndThePlacementsOfIt) {
     const std::string keyLine = "symbol \"Main\": layer 2: keyframe 1: shape \"dot\" could not be used (skipped)";
     auto lost = [](const MovieData& m) {
         EXPECT_EQ(m.shape("dot"), nullptr);
@@ -705,7 +705,7 @@ TEST(MovieParser, SkipsABadShapeAndThePlacementsOfIt) {
     });
 }
 
-TEST(MovieParser, SkipsBadLabelsActionsAndSounds) {
+TEST(MovieReader, SkipsBadLabelsActionsAndSounds) {
     const std::string main = "symbol \"Main\": ";
     const std::string lostGo = main + "actions of frame 4: playFrom: unknown label \"go\" (skipped)";
     auto noActionAt4 = [](const MovieData& m) { EXPECT_EQ(m.symbol("Main")->actions.count(4), 0u); };
@@ -781,7 +781,7 @@ TEST(MovieParser, SkipsBadLabelsActionsAndSounds) {
     });
 }
 
-TEST(MovieParser, SkipsBadSymbolsAndLayersAndIgnoresBadSymbolFields) {
+TEST(MovieReader, SkipsBadSymbolsAndLayersAndIgnoresBadSymbolFields) {
     const std::string main = "symbol \"Main\": ";
     runElementCases({
         {"a class that is a number", set("/symbols/Main/class", 5), {main + "class 5 is not a string (ignored)"},
@@ -841,7 +841,7 @@ TEST(MovieParser, SkipsBadSymbolsAndLayersAndIgnoresBadSymbolFields) {
     });
 }
 
-TEST(MovieParser, ListsAtMostAHundredProblemsAndCountsTheRest) {
+TEST(MovieReader, ListsAtMostAHundredProblemsAndCountsTheRest) {
     Json j = baseMovie();
     Json keys = Json::array();
     for (int i = 1; i <= 300; ++i) keys.push_back({{"frame", i}, {"place", {{"symbol", "Kid"}, {"x", "bad"}}}});
@@ -862,7 +862,7 @@ TEST(MovieParser, ListsAtMostAHundredProblemsAndCountsTheRest) {
 
 // Any value of any kind in any place: never a crash, never a broken result, and
 // only the four places that make a movie unusable can give no movie.
-TEST(MovieParser, SurvivesAValueOfTheWrongTypeAnywhere) {
+TEST(MovieReader, SurvivesAValueOfTheWrongTypeAnywhere) {
     const Json base = baseMovie();
     std::vector<std::string> pointers;
     std::function<void(const Json&, const std::string&)> walk = [&](const Json& v, const std::string& at) {
@@ -889,7 +889,7 @@ TEST(MovieParser, SurvivesAValueOfTheWrongTypeAnywhere) {
     }
 }
 
-TEST(MovieParser, CrashesFoundByTheFuzzerNowFailCleanly) {
+TEST(MovieReader, CrashesFoundByTheFuzzerNowFailCleanly) {
     const std::filesystem::path dir = kDataDir + "/movies/crashes";
     ASSERT_TRUE(std::filesystem::is_directory(dir));
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
