@@ -146,11 +146,17 @@ void Index::onPage(const stage::Node& btn) {
 
 void Index::LoadMenu(int lesson) {
     const std::string folder = lesDir + std::to_string(lesson) + "/";
+    // Two lesson cards within one frame open the second: the first menu, still
+    // loading, is dropped.
+    common->abandonLoad(ldMenu);
     std::weak_ptr<stage::Node> weak = weak_from_this();
     ldMenu = common->LoadMovie(folder + "caidan" + Tovrane::Common::movieSuffix, m_lesContainer.get(),
-                               [weak](const std::shared_ptr<stage::Clip>& menuRoot) {
+                               [weak, folder](const std::shared_ptr<stage::Clip>& menuRoot) {
                                    auto self = std::static_pointer_cast<Index>(weak.lock());
                                    if (!self || !menuRoot) return;
+                                   // The menu is the chosen lesson's, whatever a page
+                                   // button has set since the card was pressed.
+                                   self->common->mainDir = folder;
                                    auto menu = std::make_shared<Tovrane::MenuBase>();
                                    menu->InitGame(menuRoot->childByName("container"), menuRoot.get());
                                    self->SetLogo(true);

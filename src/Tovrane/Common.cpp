@@ -154,6 +154,13 @@ void Common::UnloadMovie(const std::shared_ptr<stage::MovieLoader>& loader) {
     if (target) target->unload();
 }
 
+void Common::abandonLoad(const std::shared_ptr<stage::MovieLoader>& loader) {
+    if (!loader || !loader->loading()) return;
+    loader->unload();
+    if (auto* parent = loader->parent()) parent->removeChild(loader.get());
+    std::erase(m_pendingLoads, loader);
+}
+
 // ---- Feedback ----
 
 void Common::ShowCheer(bool isCheer, stage::Node* container, stage::Node* button) {
@@ -174,7 +181,7 @@ void Common::loadCheerOrFail(bool isCheer, stage::Node* container, stage::Node* 
     std::weak_ptr<stage::Node> weakButton = button ? button->weak_from_this() : std::weak_ptr<stage::Node>();
     const bool hadButton = button != nullptr;
     std::weak_ptr<bool> alive = m_alive;
-    LoadMovie(contentDir + path, container,
+    auto loader = LoadMovie(contentDir + path, container,
               [this, alive, weakContainer, weakButton, hadButton](const std::shared_ptr<stage::Clip>& clip) {
                   if (!clip) return;
                   std::weak_ptr<stage::MovieLoader> weakLoader = tmpLoader;
@@ -193,6 +200,24 @@ void Common::loadCheerOrFail(bool isCheer, stage::Node* container, stage::Node* 
                       if (btn || !hadButton) SetMcEnable(btn.get(), true);
                   });
               });
+    if (!loader) {
+        // Nothing will load: the button must not stay disabled.
+        if (button) SetMcEnable(button, true);
+        return;
+    }
+    // A clip that cannot be loaded never shows its last frame: the button takes
+    // the pointer again at once, so that the child can check again.
+    auto failToken = std::make_shared<stage::ListenerToken>();
+    std::weak_ptr<stage::MovieLoader> weakFailed = loader;
+    *failToken = loader->addListener(stage::events::Failed, [this, alive, weakFailed, weakButton, failToken,
+                                                              path](stage::Event&) {
+        auto ld = weakFailed.lock();
+        if (ld) ld->removeListener(*failToken);
+        if (!alive.lock()) return;
+        trace("ShowCheer: the feedback clip " + contentDir + path + " did not load; the check button is enabled again");
+        if (ld && ld->parent()) ld->parent()->removeChild(ld.get());
+        if (auto btn = weakButton.lock()) SetMcEnable(btn.get(), true);
+    });
 }
 
 // ---- Navigation ----

@@ -97,12 +97,17 @@ public:
     // movie's root clip.
     std::shared_ptr<stage::MovieLoader> LoadMovie(const std::string& path, stage::Node* container,
                                                   LoadCallback callback = {});
-    // Stops the channel and unload-and-stops the loader, or tmpLoader when none
+    // Stops the channel and unloads the loader (its timelines and sounds stop), or tmpLoader when none
     // is given. The loader stays in its container.
     void UnloadMovie(const std::shared_ptr<stage::MovieLoader>& loader = nullptr);
+    // Abandons a load still under way, so that it never completes, and takes
+    // its loader out of its container; a loader that has its movie, or none,
+    // is left alone. The later request of a child supersedes an earlier one.
+    void abandonLoad(const std::shared_ptr<stage::MovieLoader>& loader);
 
     // Plays a random cheer clip (isCheer) or fail clip on top of the container
-    // and keeps the button disabled until the clip has shown its last frame.
+    // and keeps the button disabled until the clip has shown its last frame, or
+    // until its load has failed (then with a line in the debug trace).
     void ShowCheer(bool isCheer, stage::Node* container, stage::Node* button);
 
     // Navigation requests, bubbling up from a screen to the lesson menu.

@@ -20,6 +20,7 @@ void MenuBase::InitGame(const stage::Node::Ptr& menuContainer, stage::Node* menu
         return;
     }
     m_root = root->weak_from_this();
+    m_folder = common->mainDir;
     if (auto self = weak_from_this().lock()) root->setField(controllerField, std::static_pointer_cast<MenuBase>(self));
     crtLes = Common::lbCaidan;
     InitUI();
@@ -63,8 +64,10 @@ void MenuBase::InitEvents() {
         });
     }
     if (auto mubiao = findNamed(root.get(), "mubiao", kWho)) {
-        listen(*mubiao, stage::events::Click, *this,
-               [](MenuBase& self, stage::Event&) { self.common->PlayMuBiao(true); });
+        listen(*mubiao, stage::events::Click, *this, [](MenuBase& self, stage::Event&) {
+            self.common->mainDir = self.m_folder;
+            self.common->PlayMuBiao(true);
+        });
     }
 }
 
@@ -72,27 +75,55 @@ void MenuBase::onEntry(stage::Node& btn) {
     const auto* path = btn.fieldAs<std::string>("path");
     const auto* index = btn.fieldAs<int>("index");
     if (!path || !index) return;
-    common->trace(common->mainDir + *path);
-    Load(common->mainDir + *path);
+    common->trace(m_folder + *path);
+    Load(m_folder + *path);
     ShowLogo(*index == 0 || *index == 1);
 }
 
 void MenuBase::Load(const std::string& path) {
     // A menu without a host was reported when it started; it opens no screen.
     if (!m_host) return;
+    // The last thing the child asked for wins: a screen still loading is dropped.
+    common->abandonLoad(m_screenLoad);
+    common->mainDir = m_folder;
     std::weak_ptr<stage::Node> weak = weak_from_this();
-    common->LoadMovie(path + Common::movieSuffix, m_host.get(), [weak](const std::shared_ptr<stage::Clip>& screen) {
+    m_screenLoad = common->LoadMovie(path + Common::movieSuffix, m_host.get(),
+                                     [weak, path](const std::shared_ptr<stage::Clip>& screen) {
         auto self = std::static_pointer_cast<MenuBase>(weak.lock());
-        if (!self || !screen) return;
+        if (!self) return;
+        auto loader = std::move(self->m_screenLoad);
+        if (!screen) return;
+        const bool wasShown = self->container && self->container->visible();
         if (self->container) self->container->setVisible(true);
+        // A screen that offers no way back would trap the child over the menu.
+        if (!self->wayBack(screen)) {
+            self->common->trace(path + Common::movieSuffix + ": no " + btnReturn +
+                                " that takes the pointer (the screen is not shown)");
+            if (self->container) self->container->setVisible(wasShown);
+            self->common->tmpLoader = self->m_shownLoad.lock();
+            if (loader) {
+                loader->unload();
+                if (auto* parent = loader->parent()) parent->removeChild(loader.get());
+            }
+            return;
+        }
         // The earlier screen goes off the display with the new loader; only the
         // new screen root stays.
         self->common->ClearMcChildren(self->m_host.get());
         self->m_host->addChild(screen);
+        self->m_shownLoad = loader;
     });
 }
 
+bool MenuBase::wayBack(const std::shared_ptr<stage::Clip>& screen) const {
+    auto back = screen->childByName(btnReturn);
+    const stage::Stage* stage = screen->stage();
+    return back && stage && stage->reachablePoint(*back);
+}
+
 void MenuBase::onReturn() {
+    common->abandonLoad(m_screenLoad);
+    m_screenLoad.reset();
     common->UnloadMovie();
     stopAllSounds();
     PlayDJ();
@@ -108,7 +139,7 @@ void MenuBase::onLoadMovie(stage::Event& e) {
         return;
     }
     stopAllSounds();
-    Load(common->mainDir + url);
+    Load(m_folder + url);
     ShowLogo(false);
     if (url.find("tanmi1") != std::string::npos) ShowLogo(true);
 }

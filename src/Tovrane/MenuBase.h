@@ -39,9 +39,17 @@ private:
     void onReturn();
     void onLoadMovie(stage::Event& e);
     void stopAllSounds();
+    bool wayBack(const std::shared_ptr<stage::Clip>& screen) const;
 
     std::weak_ptr<stage::Node> m_root;
     stage::Node::Ptr m_host;
+    // The lesson folder the menu was loaded from: its screens and sounds come
+    // from it, whatever the home screen has set since.
+    std::string m_folder;
+    // The screen load under way, which a later request abandons.
+    std::shared_ptr<stage::MovieLoader> m_screenLoad;
+    // The loader of the screen on display, the one a return unloads.
+    std::weak_ptr<stage::MovieLoader> m_shownLoad;
 };
 
 }  // namespace Tovrane

@@ -231,15 +231,19 @@ TEST_F(CommonJourney, AFeedbackClipWithoutAButtonStillPlays) {
     EXPECT_EQ(container->childCount(), 0u);
 }
 
-TEST_F(CommonJourney, AFeedbackClipThatDoesNotLoadLeavesTheButtonDisabled) {
+TEST_F(CommonJourney, AFeedbackClipThatDoesNotLoadGivesTheButtonBack) {
     std::filesystem::remove_all(app.app.dir / "Volume1/Shared/Movies");
     auto container = addClip("screen");
     auto button = addClip("btnCheck", container.get());
     common().ShowCheer(true, container.get(), button.get());
-    shell->step(20);
     EXPECT_FALSE(button->takesPointer());
-    ASSERT_EQ(container->childCount(), 2u);
-    EXPECT_EQ(std::static_pointer_cast<stage::MovieLoader>(container->childAt(1))->content(), nullptr);
+    shell->clearLogs();
+    shell->step();
+    EXPECT_TRUE(button->takesPointer());
+    EXPECT_EQ(names(*container), std::vector<std::string>{"btnCheck"}) << "the empty loader is gone";
+    const auto trace = shell->trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back().rfind("ShowCheer: the feedback clip Volume1/Shared/Movies/dui", 0), 0u) << trace.back();
 }
 
 TEST_F(CommonJourney, LoadMovieReportsItsCompletionOnlyWithACallback) {

@@ -95,9 +95,9 @@ TEST_F(HomeScreen, ASecondLessonLoadsAnotherMenuOnTopAndHomeRemovesThemAll) {
     // The fixture menu leaves the lesson buttons reachable.
     ASSERT_TRUE(shell->click("btn3"));
     EXPECT_EQ(shell->common().mainDir, lessonDir(4));
-    ASSERT_TRUE(shell->click("btn3"));  // a quick second click on the same button
+    ASSERT_TRUE(shell->click("btn3"));  // a quick second click on the same button opens it once
     shell->step();
-    ASSERT_EQ(lesContainer->childCount(), 3u);
+    ASSERT_EQ(lesContainer->childCount(), 2u);
     std::vector<std::shared_ptr<stage::MovieLoader>> loaders;
     for (auto& c : lesContainer->children()) {
         loaders.push_back(std::static_pointer_cast<stage::MovieLoader>(c));
@@ -108,15 +108,13 @@ TEST_F(HomeScreen, ASecondLessonLoadsAnotherMenuOnTopAndHomeRemovesThemAll) {
     }
     EXPECT_EQ(loaders[0], firstLoader);
     EXPECT_EQ(loaders[1]->path(), "Volume1/lession4/caidan.movie");
-    EXPECT_EQ(loaders[2]->path(), "Volume1/lession4/caidan.movie");
 
     shell->clearLogs();
     stage::Event home(Tovrane::CustomEvent::ReturnToHome, true);
-    loaders[2]->content()->dispatch(home);
+    loaders[1]->content()->dispatch(home);
     EXPECT_EQ(lesContainer->childCount(), 0u);
-    EXPECT_EQ(loaders[2]->content(), nullptr) << "the newest menu is unloaded";
-    EXPECT_EQ(loaders[1]->content()->parent(), loaders[1].get()) << "the earlier menus are only taken away";
-    EXPECT_EQ(firstLoader->content(), firstMenu);
+    EXPECT_EQ(loaders[1]->content(), nullptr) << "the newest menu is unloaded";
+    EXPECT_EQ(firstLoader->content(), firstMenu) << "the earlier menu is only taken away";
     EXPECT_FALSE(shell->shown("mcLogo"));
     EXPECT_EQ(shell->starts(), std::vector<std::string>{"start Volume1/lession4/../Shared/Sounds/Sd_DJ.mp3"});
 }

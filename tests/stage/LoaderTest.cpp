@@ -24,6 +24,7 @@ struct LoaderFixture : ::testing::Test {
     std::unique_ptr<Stage> st;
     std::shared_ptr<MovieLoader> loader;
     int completions = 0;
+    int failures = 0;
 
     void SetUp() override {
         app.write("lesson1/screen.movie", kScreen);
@@ -32,6 +33,7 @@ struct LoaderFixture : ::testing::Test {
         st->classes().add<Screen>("Screen");
         loader = std::make_shared<MovieLoader>(*st);
         loader->addListener(events::Complete, [this](Event&) { ++completions; });
+        loader->addListener(events::Failed, [this](Event&) { ++failures; });
         st->root()->addChild(loader);
     }
 };
@@ -67,9 +69,11 @@ TEST_F(LoaderFixture, BrokenOrRefusedPathsNeverCompleteAndSayWhy) {
     for (auto& c : cases) {
         loader->load(c.path);
         EXPECT_FALSE(loader->failed());
+        failures = 0;
         st->tick();
         st->tick();
         EXPECT_EQ(completions, 0) << c.path;
+        EXPECT_EQ(failures, 1) << c.path << ": said once, at the tick that delivers loads";
         EXPECT_TRUE(loader->failed()) << c.path;
         EXPECT_FALSE(loader->loading()) << c.path;
         EXPECT_EQ(loader->content(), nullptr);
@@ -78,10 +82,18 @@ TEST_F(LoaderFixture, BrokenOrRefusedPathsNeverCompleteAndSayWhy) {
         EXPECT_NE(trace[0].find(c.said), std::string::npos) << trace[0];
     }
     app.write("lesson1/bad.movie", "{\"format\": 2, \"root\": ");
+    failures = 0;
     loader->load("lesson1/bad.movie");
     st->tick();
     EXPECT_EQ(completions, 0);
+    EXPECT_EQ(failures, 1);
     EXPECT_EQ(st->trace().take().size(), 1u);
+    // A load abandoned by unloading says nothing.
+    failures = 0;
+    loader->load("lesson1/missing.movie");
+    loader->unload();
+    st->tick();
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(LoaderFixture, PathsMayLeaveAFolderAndComeBack) {

@@ -14,10 +14,6 @@ namespace stage {
 
 namespace {
 
-// The grid searched for a clickable point of a node, in cells per side.
-constexpr int ClickGrid = 24;
-
-
 void collectMatches(const std::shared_ptr<Node>& node, const std::vector<std::string>& parts, std::size_t at,
                     std::vector<std::shared_ptr<Node>>& out) {
     if (at == parts.size()) {
@@ -67,13 +63,6 @@ std::string dumpLine(const std::string& path, const Node& node) {
 void dumpSubtree(const Node& root, const Node& node, std::vector<std::string>& out) {
     out.push_back(dumpLine(pathFrom(root, node), node));
     for (const auto& child : node.children()) dumpSubtree(root, *child, out);
-}
-
-bool shownOnStage(const Node& node, const Stage& stage) {
-    if (node.stage() != &stage) return false;
-    for (const Node* n = &node; n; n = n->parent())
-        if (!n->visible()) return false;
-    return true;
 }
 
 }  // namespace
@@ -173,37 +162,8 @@ std::vector<std::shared_ptr<Node>> HeadlessHost::findNodes(const std::string& pa
 }
 
 std::optional<Point> HeadlessHost::clickablePoint(const Node& node) const {
-    if (!shownOnStage(node, *m_stage)) return std::nullopt;
-    Rect bounds = node.boundsIn(nullptr);
-    Rect stageRect = Rect::make(0, 0, m_stage->width(), m_stage->height());
-    if (bounds.empty()) return std::nullopt;
-
-    // Cell centres, nearest to the middle of the bounds first: a click lands
-    // where a child would aim, and the result does not depend on small changes
-    // at the edges.
-    std::vector<Point> candidates;
-    candidates.reserve(ClickGrid * ClickGrid);
-    for (int j = 0; j < ClickGrid; ++j) {
-        for (int i = 0; i < ClickGrid; ++i) {
-            Point p{bounds.x + bounds.width * (i + 0.5) / ClickGrid,
-                    bounds.y + bounds.height * (j + 0.5) / ClickGrid};
-            if (stageRect.contains(p)) candidates.push_back(p);
-        }
-    }
-    Point mid{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
-    auto dist = [&](const Point& p) { return (p.x - mid.x) * (p.x - mid.x) + (p.y - mid.y) * (p.y - mid.y); };
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [&](const Point& a, const Point& b) { return dist(a) < dist(b); });
-
-    for (const Point& p : candidates) {
-        if (!node.hitTest(p, true)) continue;
-        Node* target = m_stage->pointerTarget(p);
-        if (!target) continue;
-        // The press reaches the node itself, something inside it, or an ancestor
-        // that takes the pointer for its whole subtree.
-        if (node.contains(target) || target->contains(&node)) return p;
-    }
-    return std::nullopt;
+    // A press that an ancestor takes for its whole subtree clicks the node too.
+    return m_stage->reachablePoint(node, true);
 }
 
 bool HeadlessHost::clickOn(const std::string& path, std::string& error) {

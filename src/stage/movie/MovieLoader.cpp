@@ -50,6 +50,8 @@ std::shared_ptr<Clip> MovieLoader::content() const {
 void MovieLoader::fail() {
     m_requestId = 0;
     m_failed = true;
+    Event e(events::Failed, false);
+    dispatch(e);
 }
 
 Node::Ptr MovieLoader::freshInstance() const { return std::make_shared<MovieLoader>(*m_owner); }

@@ -14,7 +14,8 @@ struct MovieInstance;
 // A container whose one child, once loaded, is a movie's root clip. Loading reads
 // and parses the file off the main thread; completion ("complete", not bubbling)
 // is delivered on the main thread at the start of a tick. A missing or broken file
-// writes one line to the debug trace and never completes.
+// writes one line to the debug trace and never completes; the loader sends
+// "failed" (not bubbling) instead, at the same point of a tick.
 class MovieLoader : public Node {
 public:
     explicit MovieLoader(Stage& stage) : Node(NodeKind::Loader), m_owner(&stage) {}

@@ -23,6 +23,7 @@ inline constexpr const char* Leave = "leave";
 inline constexpr const char* Tick = "tick";           // once per frame, on every node that listens
 inline constexpr const char* Added = "added";         // the node became part of the displayed tree
 inline constexpr const char* Complete = "complete";   // a load or a sound finished
+inline constexpr const char* Failed = "failed";       // a load ended without a movie
 }  // namespace events
 
 class Event {

@@ -190,6 +190,38 @@ void Stage::deliverLoads() {
 
 // ---- Pointer input ----
 
+std::optional<Point> Stage::reachablePoint(const Node& node, bool orHolder) const {
+    if (node.stage() != this) return std::nullopt;
+    for (const Node* n = &node; n; n = n->parent())
+        if (!n->visible()) return std::nullopt;
+    const Rect bounds = node.boundsIn(nullptr);
+    const Rect stageRect = Rect::make(0, 0, width(), height());
+    if (bounds.empty()) return std::nullopt;
+
+    // Cell centres, nearest to the middle of the bounds first: a press lands
+    // where a child would aim, and the result does not depend on small changes
+    // at the edges.
+    constexpr int Grid = 24;
+    std::vector<Point> candidates;
+    candidates.reserve(Grid * Grid);
+    for (int j = 0; j < Grid; ++j) {
+        for (int i = 0; i < Grid; ++i) {
+            Point p{bounds.x + bounds.width * (i + 0.5) / Grid, bounds.y + bounds.height * (j + 0.5) / Grid};
+            if (stageRect.contains(p)) candidates.push_back(p);
+        }
+    }
+    const Point mid{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
+    auto dist = [&](const Point& p) { return (p.x - mid.x) * (p.x - mid.x) + (p.y - mid.y) * (p.y - mid.y); };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const Point& a, const Point& b) { return dist(a) < dist(b); });
+    for (const Point& p : candidates) {
+        if (!node.hitTest(p, true)) continue;
+        Node* target = pointerTarget(p);
+        if (target && (node.contains(target) || (orHolder && target->contains(&node)))) return p;
+    }
+    return std::nullopt;
+}
+
 namespace {
 Node* targetIn(Node& node, Point p, const Matrix& toStage) {
     if (!node.visible()) return nullptr;

@@ -90,6 +90,12 @@ public:
     // The node that takes a pointer event at p: the topmost one on drawn pixels
     // that takes pointer input, or null.
     Node* pointerTarget(Point p) const;
+    // A stage point where a press reaches `node`: its pointer target is the
+    // node or something inside it (or, with `orHolder`, an ancestor that takes
+    // the pointer for its whole subtree). Points on the node's drawn pixels are
+    // tried from the middle of its bounds outwards; nothing when the node is
+    // hidden, off the display, not drawn, covered or off the stage.
+    std::optional<Point> reachablePoint(const Node& node, bool orHolder = false) const;
 
     // Dragging one node at a time. Bounds are in the node's parent's coordinates.
     void startDrag(Node& node, bool lockCenter = false, std::optional<Rect> bounds = std::nullopt);
