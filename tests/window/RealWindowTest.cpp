@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "XSession.h"
 
 namespace {
@@ -62,7 +63,9 @@ protected:
         fs::create_directories(m_work);
     }
     void TearDown() override {
-        if (!HasFailure() && !m_work.empty()) fs::remove_all(m_work);
+        // What a failing run wrote has been shown by its assertions.
+        std::error_code ec;
+        if (!m_work.empty()) fs::remove_all(m_work, ec);
     }
 
     // The test movie's application folder with its click sound, spoken and
@@ -195,8 +198,8 @@ TEST_F(RealWindow, TheApplicationShowsTheHomeScreen) {
 // Without a display the application says so in one line and fails; the
 // application folder beside it was found first.
 TEST(RealWindowStart, WithoutADisplayItSaysSoInOneLine) {
-    const fs::path work = fs::temp_directory_path() / ("artroom-no-display-" + std::to_string(::getpid()));
-    fs::remove_all(work);
+    const ScratchFolder scratch("artroom-no-display");
+    const fs::path work = scratch.path();
     fs::create_directories(work / "bin");
     fs::copy_file(ARTROOM_APP_BINARY, work / "bin" / "artroom");
     // A session's own folder, without a display server in it.
@@ -229,7 +232,6 @@ TEST(RealWindowStart, WithoutADisplayItSaysSoInOneLine) {
         ASSERT_EQ(lines.size(), 1u) << readText(work / "err");
         EXPECT_EQ(lines[0].rfind("artroom: no display can be opened", 0), 0u) << lines[0];
     }
-    fs::remove_all(work);
 }
 
 }  // namespace

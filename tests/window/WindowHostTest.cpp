@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "WindowTestClasses.h"
 #include "stage/host/HeadlessHost.h"
 #include "stage/host/WindowHost.h"
@@ -34,10 +35,10 @@ constexpr Point ButtonCentre{400, 400};
 constexpr int DummyWidth = 1024;
 constexpr int DummyHeight = 768;
 
+// One folder for the whole run, removed when the test program ends.
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("artroom-window-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / name;
+    static const ScratchFolder folder("artroom-window");
+    return folder / name;
 }
 
 class WindowHostTest : public ::testing::Test {
