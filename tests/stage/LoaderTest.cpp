@@ -96,6 +96,28 @@ TEST_F(LoaderFixture, BrokenOrRefusedPathsNeverCompleteAndSayWhy) {
     EXPECT_EQ(failures, 0);
 }
 
+TEST_F(LoaderFixture, LinksThatLeadOutOfTheFolderAreRefused) {
+    testing_support::TempApp outside;
+    outside.write("lesson9/screen.movie", kScreen);
+    outside.write("screen.movie", kScreen);
+    std::filesystem::create_symlink("screen.movie", app.dir / "lesson1/same.movie");
+    std::filesystem::create_symlink(outside.dir / "screen.movie", app.dir / "lesson1/linked.movie");
+    std::filesystem::create_symlink(outside.dir / "lesson9", app.dir / "lesson9");
+    loader->load("lesson1/same.movie");
+    st->tick();
+    EXPECT_EQ(completions, 1) << "a link inside the folder is followed";
+    for (const char* path : {"lesson1/linked.movie", "lesson9/screen.movie"}) {
+        failures = 0;
+        loader->load(path);
+        st->tick();
+        EXPECT_EQ(failures, 1) << path;
+        EXPECT_EQ(st->trace().take(),
+                  std::vector<std::string>{std::string("movie ") + path +
+                                           ": cannot read: a link leads out of the application folder"});
+    }
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(LoaderFixture, PathsMayLeaveAFolderAndComeBack) {
     loader->load("lesson1/../lesson1/./screen.movie");
     st->tick();
@@ -135,7 +157,7 @@ TEST_F(LoaderFixture, SecondLoadReplacesTheFirstAndUnloadAbandonsALoad) {
     EXPECT_EQ(loader->childCount(), 0u);
 }
 
-TEST_F(LoaderFixture, UnloadAndStopEndsTimelinesAndFrameSounds) {
+TEST_F(LoaderFixture, UnloadEndsTimelinesAndFrameSounds) {
     loader->load("lesson1/screen.movie");
     st->tick();
     auto root = loader->content();

@@ -327,6 +327,19 @@ TEST_F(SoundFixture, PathsResolveInsideTheApplicationFolder) {
                   "sound: cannot play " + refused + ": the path is not inside the application folder");
     }
     EXPECT_TRUE(inApp.log().empty());
+
+    // Links: one that stays inside plays, one that leads out (to a file or a
+    // whole folder) does not.
+    app.write("elsewhere/a.mp3", testing_support::fakeMp3(10));
+    std::filesystem::create_symlink("inside.mp3", app.dir / "app/same.mp3");
+    std::filesystem::create_symlink("../outside.mp3", app.dir / "app/linked.mp3");
+    std::filesystem::create_symlink(app.dir / "elsewhere", app.dir / "app/lesson");
+    EXPECT_TRUE(inApp.load("same.mp3")->ok());
+    for (const std::string refused : {"linked.mp3", "lesson/a.mp3"}) {
+        EXPECT_FALSE(inApp.load(refused)->ok()) << refused;
+        EXPECT_EQ(trace.take(), std::vector<std::string>{"sound: cannot play " + refused +
+                                                         ": a link leads out of the application folder"});
+    }
 }
 
 TEST_F(SoundFixture, OneOpenFileServesEveryLoadUntilItsLastChannelEnds) {

@@ -1,6 +1,8 @@
 #include "stage/scene/Paths.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <sys/stat.h>
@@ -89,6 +91,31 @@ bool readFile(const std::string& file, std::size_t maxBytes, std::string& out, s
         return false;
     }
     return true;
+}
+
+namespace {
+std::optional<std::string> realPath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf)) return std::nullopt;
+    return std::string(buf);
+}
+}  // namespace
+
+bool readFileInside(const std::string& folder, const std::string& relative, std::size_t maxBytes, std::string& out,
+                    std::string& error) {
+    const std::string base = folder.empty() ? std::string(".") : folder;
+    auto realFolder = realPath(base);
+    auto realFile = realPath(base + "/" + relative);
+    if (!realFolder || !realFile) {
+        error = "no such file";
+        return false;
+    }
+    const std::string inside = *realFolder == "/" ? *realFolder : *realFolder + "/";
+    if (realFile->compare(0, inside.size(), inside) != 0) {
+        error = "a link leads out of the application folder";
+        return false;
+    }
+    return readFile(*realFile, maxBytes, out, error);
 }
 
 }  // namespace stage

@@ -16,5 +16,10 @@ std::vector<std::string> splitPath(const std::string& path);
 std::string folderOf(const std::string& path);
 // Reads a whole file, refusing anything larger than maxBytes.
 bool readFile(const std::string& file, std::size_t maxBytes, std::string& out, std::string& error);
+// Reads a file at a path relative to `folder` (normalised already), refusing
+// one that is not really inside it: a symbolic link on the way that leads out
+// of the folder is followed only to say no.
+bool readFileInside(const std::string& folder, const std::string& relative, std::size_t maxBytes, std::string& out,
+                    std::string& error);
 
 }  // namespace stage

@@ -122,7 +122,7 @@ void Stage::workerLoop() {
             result.problems.push_back("movie " + job->path + ": path refused (empty, absolute or outside the application folder)");
         } else {
             std::string bytes, error;
-            if (!readFile(m_config.appDir + "/" + *rel, limits::MaxFileBytes, bytes, error)) {
+            if (!readFileInside(m_config.appDir, *rel, limits::MaxFileBytes, bytes, error)) {
                 result.problems.push_back("movie " + job->path + ": cannot read: " + error);
             } else {
                 result = parseMovie(bytes, job->path);

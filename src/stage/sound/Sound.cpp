@@ -77,9 +77,8 @@ std::shared_ptr<SoundFile> SoundSystem::openFile(const std::string& path, std::s
     if (known != m_files.end())
         if (auto file = known->second.lock()) return file;
 
-    const std::string full = m_appDir.empty() ? *relative : m_appDir + "/" + *relative;
     std::string bytes;
-    if (!readFile(full, kMaxFileBytes, bytes, reason)) return nullptr;
+    if (!readFileInside(m_appDir, *relative, kMaxFileBytes, bytes, reason)) return nullptr;
     if (bytes.empty()) {
         reason = "empty file";
         return nullptr;
