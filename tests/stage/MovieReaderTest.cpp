@@ -705,6 +705,22 @@ TEST(MovieReader, SkipsABadShapeAndThePlacementsOfIt) {
     });
 }
 
+TEST(MovieReader, NamesTheFilesThatTheImagesOfAShapeRefer) {
+    // An image inside a shape is drawn only from the document itself.
+    const std::string png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+    Json j = baseMovie();
+    j["shapes"]["dot"]["svg"] = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="-5 -5 10 10">)") +
+                                R"(<image href="../../photos/cat.png" width="4" height="4"/>)" +
+                                R"(<image xlink:href=')" + png + R"(' width="4" height="4"/>)" +
+                                R"(<image x="1" xlink:href = "file:///etc/passwd"/><circle r="5"/></svg>)";
+    ParseResult r = parse(j.dump());
+    ASSERT_NE(r.movie, nullptr);
+    EXPECT_NE(r.movie->shape("dot"), nullptr) << "the shape is kept";
+    const std::string at = "movie lesson/t.movie: shape \"dot\": an image names the file ";
+    EXPECT_EQ(r.problems, (std::vector<std::string>{at + "\"../../photos/cat.png\", which is not drawn (ignored)",
+                                                    at + "\"file:///etc/passwd\", which is not drawn (ignored)"}));
+}
+
 TEST(MovieReader, SkipsBadLabelsActionsAndSounds) {
     const std::string main = "symbol \"Main\": ";
     const std::string lostGo = main + "actions of frame 4: playFrom: unknown label \"go\" (skipped)";

@@ -166,6 +166,33 @@ TEST(RenderTextTest, TheVolumeFontIsFoundAndAMissingOneIsReportedOnce) {
     EXPECT_NE(trace.lines()[0].find("system fonts"), std::string::npos);
 }
 
+TEST(RenderTextTest, AFieldAskingForAnotherFontIsReportedOnceForItsMovie) {
+    Trace trace;
+    trace.setCapture(true);
+    trace.setEcho(false);
+    Renderer renderer(&trace);
+    auto movie = std::make_shared<MovieInstance>();
+    auto data = std::make_shared<MovieData>();
+    data->path = "Volume1/lession2/tanmi1.movie";
+    movie->data = data;
+    ClipInit init{movie, nullptr, 0};
+    auto root = std::make_shared<Clip>(init);
+    TextDef asked = textIn(Rect::make(10, 10, 300, 60), "in the volume's font");
+    asked.font = "Nowhere Sans";
+    for (const char* name : {"title", "caption"}) {
+        auto field = std::make_shared<TextField>(asked);
+        field->setName(name);
+        root->addChild(field);
+    }
+    root->addChild(std::make_shared<TextField>(textIn(Rect::make(10, 80, 300, 60), "Andika as asked")));
+    Canvas canvas(400, 200);
+    renderer.render(canvas.cr(), *root, 1);
+    renderer.render(canvas.cr(), *root, 2);
+    EXPECT_FALSE(canvas.inkBox().empty());
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{"movie Volume1/lession2/tanmi1.movie: text field \"title\": font "
+                                                      "\"Nowhere Sans\" is not available (Andika is used)"});
+}
+
 TEST(RenderTextTest, FontsMadeAheadDrawTheSameText) {
     TextDef def = textIn(Rect::make(20, 20, 360, 120), "A paintbrush, a pot of glue and ribbons");
     Canvas inTurn(400, 200), ahead(400, 200);

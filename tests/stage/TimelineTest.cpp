@@ -73,7 +73,7 @@ TEST_F(TimelineFixture, ActionsRunOnceForEveryFrameEnteredByTickOrJump) {
     EXPECT_NE(trace[1].find("nolabel"), std::string::npos);
 }
 
-TEST_F(TimelineFixture, GotoActionsJumpAndBoundLoops) {
+TEST_F(TimelineFixture, JumpActionsJumpAndBoundLoops) {
     auto& s = mb.symbol("S", 6);
     s.labels["back"] = 2;
     s.actions[4].push_back({FrameAction::Kind::PlayFrom, 0, "back"});
@@ -88,9 +88,13 @@ TEST_F(TimelineFixture, GotoActionsJumpAndBoundLoops) {
     c->showFrame(5);
     EXPECT_EQ(c->currentFrame(), 5);
     EXPECT_FALSE(c->isPlaying());
-    bool traced = false;
-    for (auto& l : st->trace().take()) traced |= l.find("too deep") != std::string::npos;
-    EXPECT_TRUE(traced);
+    // The line says where: the movie, the clip and its symbol.
+    std::vector<std::string> deep;
+    for (auto& l : st->trace().take())
+        if (l.find("too deep") != std::string::npos) deep.push_back(l);
+    ASSERT_FALSE(deep.empty());
+    EXPECT_EQ(deep[0].rfind("movie " + c->movie()->data->path + ": clip \"" + c->name() + "\" (symbol \"S\"): ", 0), 0u)
+        << deep[0];
 }
 
 TEST_F(TimelineFixture, LayersCreateKeepAndRemoveChildren) {

@@ -608,6 +608,23 @@ void Renderer::compositeSlot(cairo_t* cr, render::RasterSlot& slot, const DrawIt
     ++m_stats.composites;
 }
 
+// Text fields get the volume's font whatever family they ask for; a field that
+// asks for another is a fault of its movie, said once for each movie and font.
+void Renderer::noteMissingFont(const TextField& field) {
+    const Fonts& f = fonts();
+    const std::string& asked = field.format().font;
+    if (!m_trace || !f.privateFont() || asked == f.family()) return;
+    std::string movie;
+    for (const Node* n = &field; n && movie.empty(); n = n->parent())
+        if (n->kind() == NodeKind::Clip) {
+            const auto& instance = static_cast<const Clip*>(n)->movie();
+            if (instance && instance->data) movie = instance->data->path;
+        }
+    if (!m_fontNotes.insert(movie + '\n' + asked).second) return;
+    m_trace->write((movie.empty() ? std::string() : "movie " + movie + ": ") + "text field \"" + field.name() +
+                   "\": font \"" + asked + "\" is not available (" + f.family() + " is used)");
+}
+
 void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
     auto* field = dynamic_cast<TextField*>(item.node);
     if (!field) return;
@@ -618,6 +635,7 @@ void Renderer::drawText(cairo_t* cr, const DrawItem& item) {
         // Drawn again in another piece of this frame: the same pixels.
     } else if (!slot.raster || slot.content != nc.textHash ||
                !keepRaster(slot.raster->made, want, slot.last, slot.hasLast, slot.still)) {
+        noteMissingFont(*field);
         auto raster = std::make_shared<Raster>();
         if (cairo_t* rc = beginRaster(*raster, want, field->format().box)) {
             fonts().drawText(rc, field->format());

@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,7 @@ namespace stage {
 class Fonts;
 class Node;
 class Stage;
+class TextField;
 class Trace;
 
 namespace render {
@@ -151,6 +153,7 @@ private:
     void drawArt(cairo_t* cr, const render::DrawItem& item);
     void prepareRasters(const std::vector<render::DrawItem>& items, const std::vector<render::IRect>* clips);
     void drawText(cairo_t* cr, const render::DrawItem& item);
+    void noteMissingFont(const TextField& field);
     void compositeSlot(cairo_t* cr, render::RasterSlot& slot, const render::DrawItem& item,
                        const Matrix& want);
     void drawInk(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip);
@@ -171,6 +174,8 @@ private:
     std::shared_ptr<Fonts> m_fonts;
     std::future<std::shared_ptr<Fonts>> m_fontsAhead;
     Stats m_stats;
+    // The movies and fonts said to be missing, each once.
+    std::set<std::string> m_fontNotes;
     // Art rasters shared by shapes that show the same art at the same scale and angle.
     std::map<std::vector<std::int64_t>, std::weak_ptr<render::Raster>> m_artPool;
     // Rasters made ahead for the frame being drawn, held until it is.

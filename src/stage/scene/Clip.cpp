@@ -183,7 +183,10 @@ int Clip::targetFrame(const FrameAction& a) const {
 
 void Clip::enterFrame(int frame) {
     if (m_entering >= MaxJumpNesting) {
-        trace("clip " + name() + ": frame actions jump too deep at frame " + std::to_string(frame));
+        const std::string movie = m_movie && m_movie->data ? "movie " + m_movie->data->path + ": " : std::string();
+        const std::string symbol = m_symbol ? " (symbol \"" + m_symbol->id + "\")" : std::string();
+        trace(movie + "clip \"" + name() + "\"" + symbol + ": frame actions jump too deep at frame " +
+              std::to_string(frame) + " (the jump is not made)");
         return;
     }
     auto keep = weak_from_this().lock();  // actions and scripts may remove this clip
