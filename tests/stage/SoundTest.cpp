@@ -272,6 +272,8 @@ TEST_F(SoundFixture, UnplayableFilesPlayNothingWithOneTraceLine) {
         {"Volume1/damaged.mp3", frames.substr(0, 4170) + std::string(20000, '\0') + frames,
          "lost frame sync"},
         {"Volume1/folder.mp3", std::nullopt, "not a regular file"},
+        // Eleven minutes of frames: sounds are decoded whole, and this one would take half a gigabyte.
+        {"Volume1/long.mp3", testing_support::fakeMp3(25000), "it lasts 653 s, longer than the limit of 600 s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,10 @@ constexpr int kOutputChannels = 2;
 constexpr int kBufferSamples = 2048;  // about 46 ms between a start and its sound, 22 wake-ups a second
 constexpr int kInitialChannels = 32;
 constexpr int kMaxChannels = 256;
+// The most samples one sound may decode to (about 12 minutes of 44.1 kHz
+// stereo): the sound system refuses longer files before they get here, and a
+// file whose frames claim less than they hold stops here.
+constexpr std::size_t kMaxPcmBytes = 128u << 20;
 
 // What the mixer's channel-finished callback shares with the main thread: the
 // generation of each mixer channel, and the ends posted since the main thread
@@ -113,12 +118,95 @@ private:
         return 0;
     }
 
+    // Decodes with the MP3 library itself, told to be quiet: on a cut or
+    // damaged file it would otherwise write notes of its own to the standard
+    // error, which is the application's trace. The samples are converted to
+    // the mixer's format and handed over as a chunk that owns them.
     static Result decodeNow(const Job& job) {
         Result result{job.soundId, nullptr, {}};
-        if (SDL_RWops* rw = SDL_RWFromConstMem(job.bytes.data(), int(job.bytes.size())))
-            result.chunk = Mix_LoadWAV_RW(rw, 1);
-        if (!result.chunk) result.error = SDL_GetError();
+        int mixRate = 0, mixChannels = 0;
+        Uint16 mixFormat = 0;
+        if (!Mix_QuerySpec(&mixRate, &mixFormat, &mixChannels)) {
+            result.error = "the mixer is not open";
+            return result;
+        }
+        std::vector<unsigned char> pcm;
+        long rate = 0;
+        int channels = 0;
+        if (!decodeMp3(job.bytes, pcm, rate, channels, result.error)) return result;
+        SDL_AudioCVT cvt;
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, Uint8(channels), int(rate), mixFormat, Uint8(mixChannels),
+                              mixRate) < 0) {
+            result.error = SDL_GetError();
+            return result;
+        }
+        cvt.len = int(pcm.size());
+        auto* buffer = static_cast<Uint8*>(SDL_malloc(std::size_t(cvt.len) * std::size_t(cvt.len_mult)));
+        if (!buffer) {
+            result.error = "out of memory";
+            return result;
+        }
+        std::copy(pcm.begin(), pcm.end(), buffer);
+        cvt.buf = buffer;
+        if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+            SDL_free(buffer);
+            result.error = SDL_GetError();
+            return result;
+        }
+        result.chunk = Mix_QuickLoad_RAW(buffer, Uint32(cvt.needed ? cvt.len_cvt : cvt.len));
+        if (!result.chunk) {
+            SDL_free(buffer);
+            result.error = Mix_GetError();
+            return result;
+        }
+        result.chunk->allocated = 1;  // Mix_FreeChunk frees the samples too
         return result;
+    }
+
+    // Signed 16-bit samples of a whole MP3, at its own rate and channels.
+    static bool decodeMp3(const std::string& bytes, std::vector<unsigned char>& pcm, long& rate, int& channels,
+                          std::string& error) {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { mpg123_init(); });
+        int err = MPG123_OK;
+        mpg123_handle* mh = mpg123_new(nullptr, &err);
+        if (!mh) {
+            error = mpg123_plain_strerror(err);
+            return false;
+        }
+        mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_format_none(mh);
+        const long* rates = nullptr;
+        std::size_t count = 0;
+        mpg123_rates(&rates, &count);
+        for (std::size_t i = 0; i < count; ++i)
+            mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        bool ok = mpg123_open_feed(mh) == MPG123_OK &&
+                  mpg123_feed(mh, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == MPG123_OK;
+        unsigned char block[16384];
+        int encoding = 0;
+        while (ok) {
+            std::size_t done = 0;
+            const int r = mpg123_read(mh, block, sizeof block, &done);
+            pcm.insert(pcm.end(), block, block + done);
+            if (pcm.size() > kMaxPcmBytes) {
+                error = "it decodes to more than the limit of " + std::to_string(kMaxPcmBytes >> 20) + " MiB";
+                ok = false;
+            } else if (r == MPG123_NEW_FORMAT) {
+                mpg123_getformat(mh, &rate, &channels, &encoding);
+            } else if (r == MPG123_DONE || r == MPG123_NEED_MORE) {
+                break;  // everything fed has been decoded
+            } else if (r != MPG123_OK) {
+                error = mpg123_strerror(mh);
+                ok = false;
+            }
+        }
+        mpg123_delete(mh);
+        if (ok && (pcm.empty() || rate <= 0 || channels <= 0)) {
+            error = "no sound in it";
+            ok = false;
+        }
+        return ok;
     }
 
     void run() {

@@ -92,6 +92,12 @@ std::shared_ptr<SoundFile> SoundSystem::openFile(const std::string& path, std::s
         reason = describeMp3Problem(info);
         return nullptr;
     }
+    if (info.durationMs > kMaxDurationMs) {
+        reason = "it lasts " + std::to_string(static_cast<long long>(info.durationMs / 1000)) +
+                 " s, longer than the limit of " + std::to_string(static_cast<long long>(kMaxDurationMs / 1000)) +
+                 " s";
+        return nullptr;
+    }
 
     auto file = std::make_shared<SoundFile>();
     file->system = this;

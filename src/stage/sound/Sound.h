@@ -121,6 +121,9 @@ public:
     // that short, and decoders have been seen to misbehave on a few bytes.
     static constexpr std::size_t kMinFileBytes = 128;
     static constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
+    // A sound is decoded whole before it plays; none of the volume lasts a
+    // minute, and a longer one would take memory by the hundred megabytes.
+    static constexpr double kMaxDurationMs = 10 * 60 * 1000;
 
     SoundSystem(std::string appDir, std::unique_ptr<SoundBackend> backend, Trace& trace);
     ~SoundSystem();

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "stage/scene/Trace.h"
 #include "stage/sound/MixerBackend.h"
@@ -168,6 +171,42 @@ TEST_F(MixerFixture, ManySoundsAtOnceAndStopAll) {
     runFor(*sound, hello->durationMs() + 300);
     EXPECT_EQ(completions, 0);
     EXPECT_TRUE(trace.lines().empty()) << trace.lines().front();
+}
+
+TEST_F(MixerFixture, ACutFilePlaysWhatItHoldsAndTheDecoderSaysNothing) {
+    std::ifstream in(app.dir / "hello.mp3", std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string bytes = whole.str();
+    app.write("cut.mp3", bytes.substr(0, bytes.size() / 2));
+    // The standard error is the application's trace: nothing else may write to it.
+    const std::string said = (app.dir / "stderr.txt").string();
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    ::close(file);
+    int completions = 0;
+    {
+        auto sound = mixerSystem();
+        auto cut = sound->load("cut.mp3");
+        ASSERT_TRUE(cut->ok());
+        cut->play()->addListener(events::Complete, [&](Event&) { ++completions; });
+        runFor(*sound, 10000, [&] { return completions == 1; });
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(trace.lines().empty()) << trace.lines().front();
+    // Only the lines of the disk driver that the test plays through.
+    std::ifstream written(said);
+    std::string others, line;
+    while (std::getline(written, line))
+        if (line.rfind("CRITICAL: ", 0) != 0) others += line + "\n";
+    EXPECT_EQ(others, "");
+    EXPECT_GT(outputPeak(), 1000) << "what the file holds is heard";
 }
 
 TEST_F(MixerFixture, BytesTheDecoderRefusesFailTheirChannels) {
