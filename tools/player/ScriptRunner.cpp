@@ -87,25 +87,9 @@ bool parseCount(const std::string& text, long minimum, long maximum, long& out) 
     return true;
 }
 
-bool ScriptRunner::run(std::istream& in, const std::string& scriptName, std::string& error) {
-    std::string line;
-    long number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::string why;
-        if (!runLine(line, why)) {
-            error = scriptName + ":" + std::to_string(number) + ": " + why;
-            return false;
-        }
-    }
-    if (in.bad()) {
-        error = scriptName + ": reading the script failed after line " + std::to_string(number);
-        return false;
-    }
-    return true;
-}
-
-bool ScriptRunner::runLine(std::string_view rawLine, std::string& error) {
+bool parseLine(std::string_view rawLine, ScriptCommand& out, std::string& error) {
+    using Kind = ScriptCommand::Kind;
+    out = ScriptCommand();
     std::string_view line = trim(stripComment(rawLine));
     if (line.empty()) return true;
     std::size_t end = 0;
@@ -117,33 +101,55 @@ bool ScriptRunner::runLine(std::string_view rawLine, std::string& error) {
     if (command == "tick") {
         if (!wantArgs(command, args, 0, 1, "at most one count", error)) return false;
         long n = 1;
-        if (!args.empty() && !parseCount(args[0], 0, MaxTicks, n)) {
+        if (!args.empty() && !parseCount(args[0], 0, ScriptRunner::MaxTicks, n)) {
             error = "bad tick count " + quoted(args[0]) + " (a whole number from 0 to " +
-                    std::to_string(MaxTicks) + ")";
+                    std::to_string(ScriptRunner::MaxTicks) + ")";
             return false;
         }
-        m_host.step(static_cast<int>(n));
+        out.kind = Kind::Tick;
+        out.count = n;
         return true;
     }
-    if (command == "press" || command == "move" || command == "release" || command == "click")
-        return pointerCommand(command, args, error);
-    if (command == "drag") return drag(args, error);
+    if (command == "press" || command == "move" || command == "release" || command == "click") {
+        if (!wantArgs(command, args, 2, 2, "two numbers, X and Y", error)) return false;
+        if (!coordinates(args, 0, out.from, error)) return false;
+        out.kind = command == "press"     ? Kind::Press
+                   : command == "move"    ? Kind::Move
+                   : command == "release" ? Kind::Release
+                                          : Kind::Click;
+        return true;
+    }
+    if (command == "drag") {
+        if (!wantArgs("drag", args, 4, 5, "X1 Y1 X2 Y2 and optionally a number of steps", error))
+            return false;
+        if (!coordinates(args, 0, out.from, error) || !coordinates(args, 2, out.to, error)) return false;
+        long steps = ScriptRunner::DefaultDragSteps;
+        if (args.size() == 5 && !parseCount(args[4], 1, ScriptRunner::MaxDragSteps, steps)) {
+            error = "bad number of steps " + quoted(args[4]) + " (a whole number from 1 to " +
+                    std::to_string(ScriptRunner::MaxDragSteps) + ")";
+            return false;
+        }
+        out.kind = Kind::Drag;
+        out.count = steps;
+        return true;
+    }
     if (command == "click-on") {
         if (rest.empty()) {
             error = "click-on takes a node path";
             return false;
         }
-        return m_host.clickOn(rest, error);
-    }
-    if (command == "dump") return dump(args.empty() ? std::vector<std::string>{} : std::vector{rest}, error);
-    if (command == "sounds") {
-        if (!wantArgs(command, args, 0, 0, "nothing", error)) return false;
-        printLines(m_host.takeSoundLog());
+        out.kind = Kind::ClickOn;
+        out.text = rest;
         return true;
     }
-    if (command == "trace") {
+    if (command == "dump") {
+        out.kind = Kind::Dump;
+        if (!args.empty()) out.text = rest;
+        return true;
+    }
+    if (command == "sounds" || command == "trace") {
         if (!wantArgs(command, args, 0, 0, "nothing", error)) return false;
-        printLines(m_host.takeTrace());
+        out.kind = command == "sounds" ? Kind::Sounds : Kind::Trace;
         return true;
     }
     if (command == "snapshot") {
@@ -151,65 +157,89 @@ bool ScriptRunner::runLine(std::string_view rawLine, std::string& error) {
             error = "snapshot takes a file name ending in .png";
             return false;
         }
-        if (!m_host.snapshot(rest, error)) {
-            error = "snapshot " + rest + " failed: " + error;
-            return false;
-        }
+        out.kind = Kind::Snapshot;
+        out.text = rest;
         return true;
     }
     error = "unknown command " + quoted(command);
     return false;
 }
 
-bool ScriptRunner::pointerCommand(const std::string& command, const std::vector<std::string>& args,
-                                  std::string& error) {
-    if (!wantArgs(command, args, 2, 2, "two numbers, X and Y", error)) return false;
-    stage::Point p;
-    if (!coordinates(args, 0, p, error)) return false;
-    if (command == "press")
-        m_host.press(p);
-    else if (command == "move")
-        m_host.move(p);
-    else if (command == "release")
-        m_host.release(p);
-    else
-        m_host.click(p);
+bool readScript(std::istream& in, const std::string& scriptName, const CommandUse& use, std::string& error) {
+    std::string line;
+    long number = 0;
+    ScriptCommand command;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string why;
+        if (!parseLine(line, command, why) || !use(command, why)) {
+            error = scriptName + ":" + std::to_string(number) + ": " + why;
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = scriptName + ": reading the script failed after line " + std::to_string(number);
+        return false;
+    }
     return true;
 }
 
-bool ScriptRunner::drag(const std::vector<std::string>& args, std::string& error) {
-    if (!wantArgs("drag", args, 4, 5, "X1 Y1 X2 Y2 and optionally a number of steps", error)) return false;
-    stage::Point from, to;
-    if (!coordinates(args, 0, from, error) || !coordinates(args, 2, to, error)) return false;
-    long steps = DefaultDragSteps;
-    if (args.size() == 5 && !parseCount(args[4], 1, MaxDragSteps, steps)) {
-        error = "bad number of steps " + quoted(args[4]) + " (a whole number from 1 to " +
-                std::to_string(MaxDragSteps) + ")";
-        return false;
-    }
-    std::vector<stage::Point> path;
-    path.reserve(static_cast<std::size_t>(steps) + 1);
-    path.push_back(from);
-    for (long i = 1; i <= steps; ++i) {
-        double t = static_cast<double>(i) / static_cast<double>(steps);
-        path.push_back({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
-    }
-    m_host.drag(path);
-    return true;
+bool ScriptRunner::run(std::istream& in, const std::string& scriptName, std::string& error) {
+    return readScript(
+        in, scriptName,
+        [this](const ScriptCommand& command, std::string& why) { return execute(command, why); }, error);
 }
 
-bool ScriptRunner::dump(const std::vector<std::string>& args, std::string& error) {
-    if (!m_host.mainRoot()) {
-        error = "no main movie is loaded";
-        return false;
+bool ScriptRunner::runLine(std::string_view line, std::string& error) {
+    ScriptCommand command;
+    return parseLine(line, command, error) && execute(command, error);
+}
+
+bool ScriptRunner::execute(const ScriptCommand& command, std::string& error) {
+    using Kind = ScriptCommand::Kind;
+    switch (command.kind) {
+        case Kind::Nothing: return true;
+        case Kind::Tick: m_host.step(static_cast<int>(command.count)); return true;
+        case Kind::Press: m_host.press(command.from); return true;
+        case Kind::Move: m_host.move(command.from); return true;
+        case Kind::Release: m_host.release(command.from); return true;
+        case Kind::Click: m_host.click(command.from); return true;
+        case Kind::Drag: {
+            const stage::Point from = command.from, to = command.to;
+            const long steps = command.count;
+            std::vector<stage::Point> path;
+            path.reserve(static_cast<std::size_t>(steps) + 1);
+            path.push_back(from);
+            for (long i = 1; i <= steps; ++i) {
+                double t = static_cast<double>(i) / static_cast<double>(steps);
+                path.push_back({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+            }
+            m_host.drag(path);
+            return true;
+        }
+        case Kind::ClickOn: return m_host.clickOn(command.text, error);
+        case Kind::Dump: {
+            if (!m_host.mainRoot()) {
+                error = "no main movie is loaded";
+                return false;
+            }
+            auto lines = m_host.dump(command.text);
+            if (lines.empty()) {
+                error = "no node at " + command.text;
+                return false;
+            }
+            printLines(lines);
+            return true;
+        }
+        case Kind::Sounds: printLines(m_host.takeSoundLog()); return true;
+        case Kind::Trace: printLines(m_host.takeTrace()); return true;
+        case Kind::Snapshot:
+            if (!m_host.snapshot(command.text, error)) {
+                error = "snapshot " + command.text + " failed: " + error;
+                return false;
+            }
+            return true;
     }
-    const std::string path = args.empty() ? std::string() : args[0];
-    auto lines = m_host.dump(path);
-    if (lines.empty()) {
-        error = "no node at " + path;
-        return false;
-    }
-    printLines(lines);
     return true;
 }
 

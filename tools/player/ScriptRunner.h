@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -9,6 +10,38 @@
 #include "stage/host/HeadlessHost.h"
 
 namespace player {
+
+// One line of a script as read, before it runs. Reading it needs no host.
+struct ScriptCommand {
+    enum class Kind {
+        Nothing,
+        Tick,
+        Press,
+        Move,
+        Release,
+        Click,
+        Drag,
+        ClickOn,
+        Dump,
+        Sounds,
+        Trace,
+        Snapshot
+    };
+    Kind kind = Kind::Nothing;  // Nothing: a blank line or a comment
+    long count = 0;             // ticks of tick, steps of drag
+    stage::Point from;          // the point of a pointer command, the start of a drag
+    stage::Point to;            // the end of a drag
+    std::string text;           // the path of click-on and dump, the file of snapshot
+};
+
+// Reads one line; on failure `error` says what is wrong (without the position).
+bool parseLine(std::string_view line, ScriptCommand& out, std::string& error);
+
+// Reads the script line by line and hands every command to `use`, up to the
+// first line that cannot be read or that `use` fails; `error` then names the
+// script and the line ("NAME:LINE: what went wrong").
+using CommandUse = std::function<bool(const ScriptCommand&, std::string&)>;
+bool readScript(std::istream& in, const std::string& scriptName, const CommandUse& use, std::string& error);
 
 // Runs a player script against a headless host, one command a line; '#'
 // starts a comment. What the commands ask for is written to `out`.
@@ -27,10 +60,10 @@ public:
     static constexpr long MaxDragSteps = 100'000;
     static constexpr long DefaultDragSteps = 10;
 
+    // Runs one command that parseLine has read.
+    bool execute(const ScriptCommand& command, std::string& error);
+
 private:
-    bool pointerCommand(const std::string& command, const std::vector<std::string>& args, std::string& error);
-    bool drag(const std::vector<std::string>& args, std::string& error);
-    bool dump(const std::vector<std::string>& args, std::string& error);
     void printLines(const std::vector<std::string>& lines);
 
     stage::HeadlessHost& m_host;
