@@ -680,6 +680,26 @@ TEST(MovieReader, SkipsABadEffectAndKeepsItsKeyframe) {
     });
 }
 
+TEST(MovieReader, AGlowThatSpreadsTooFarIsDrawnWithinTheBound) {
+    const std::string at = "symbol \"Main\": layer 1: keyframe 1: ";
+    auto glowIs = [](double blur, int quality) {
+        return [blur, quality](const MovieData& m) {
+            const auto& effects = keyAt(m, "Main", 0, 1)->place.effects;
+            ASSERT_EQ(effects.size(), 1u);
+            EXPECT_DOUBLE_EQ(std::max(effects[0].blurX, effects[0].blurY), blur);
+            EXPECT_EQ(effects[0].quality, quality);
+        };
+    };
+    runElementCases({
+        {"the widest and finest glow", set("/symbols/Main/layers/0/0/place/glow", {{"blurX", 255}, {"blurY", 255}, {"quality", 15}, {"strength", 255}}),
+         {at + "glow: blur 255 at quality 15 spreads further than 192 (blur 192 at quality 1 used)"}, glowIs(192, 1)},
+        {"fewer passes are enough", set("/symbols/Main/layers/0/0/place/effects", Json::parse(R"([{"blurY": 60, "quality": 5}])")),
+         {at + "effect 1: blur 60 at quality 5 spreads further than 192 (blur 60 at quality 3 used)"}, glowIs(60, 3)},
+        {"a glow within the bound", set("/symbols/Main/layers/0/0/place/glow", {{"blurX", 24}, {"quality", 8}}), {},
+         glowIs(24, 8)},
+    });
+}
+
 TEST(MovieReader, SkipsABadShapeAndThePlacementsOfIt) {
     const std::string keyLine = "symbol \"Main\": layer 2: keyframe 1: shape \"dot\" could not be used (skipped)";
     auto lost = [](const MovieData& m) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderSupport.h"
+#include "stage/render/Effects.h"
 #include "stage/render/Renderer.h"
 #include "stage/scene/Clip.h"
 #include "stage/scene/Shape.h"
@@ -171,7 +172,11 @@ TEST(RenderEffectsTest, OutOfRangeEffectValuesAreBounded) {
     Scene s({wild, nan});
     Canvas canvas(300, 200);
     Renderer().render(canvas.cr(), *s.root, 0.25);
-    SUCCEED();
+    // A glow set by code spreads no further than one read from a movie may.
+    Glow widest = greenGlow(255);
+    widest.quality = 15;
+    EXPECT_EQ(render::glowReach(widest, 2), render::glowReach(withinGlowSpread(widest), 2));
+    EXPECT_LE(render::glowReach(widest, 2), static_cast<int>(MaxGlowSpread) + 1);
 }
 
 TEST(RenderEffectsTest, AGroupThatStopsGrowingSettlesOnExactPixels) {

@@ -186,6 +186,8 @@ private:
     bool readText(const Json& v, TextDef& t, std::string& why);
     bool readColorSetting(const Json& v, ColorSetting& c, std::string& why);
     bool readGlow(const Json& v, Glow& g, std::string& why);
+    // The glow within what a glow may cost, said when it was not.
+    Glow bounded(const std::string& where, const Glow& g);
     void readEffects(const std::string& where, const Json& place, std::vector<Glow>& effects);
     void readLabels(const std::string& where, const Json& v, SymbolDef& def);
     void readActions(const std::string& where, const Json& v, SymbolDef& def);

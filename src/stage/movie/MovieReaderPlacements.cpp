@@ -208,6 +208,16 @@ bool MovieReader::readGlow(const Json& v, Glow& g, std::string& why) {
     return true;
 }
 
+Glow MovieReader::bounded(const std::string& where, const Glow& g) {
+    const Glow drawn = withinGlowSpread(g);
+    if (!(drawn == g))
+        problem(where + "blur " + numberText(std::max(g.blurX, g.blurY)) + " at quality " + std::to_string(g.quality) +
+                " spreads further than " + numberText(MaxGlowSpread) + " (blur " +
+                numberText(std::max(drawn.blurX, drawn.blurY)) + " at quality " + std::to_string(drawn.quality) +
+                " used)");
+    return drawn;
+}
+
 // Effects are their own elements: a bad one is skipped and the placement kept.
 void MovieReader::readEffects(const std::string& where, const Json& place, std::vector<Glow>& effects) {
     Fields f(place);
@@ -217,7 +227,7 @@ void MovieReader::readEffects(const std::string& where, const Json& place, std::
         Glow g;
         std::string why;
         if (readGlow(*glow, g, why))
-            effects.push_back(g);
+            effects.push_back(bounded(where + "glow: ", g));
         else
             problem(where + "glow: " + why + " (skipped)");
     }
@@ -252,7 +262,7 @@ void MovieReader::readEffects(const std::string& where, const Json& place, std::
         Glow g;
         std::string why;
         if (readGlow(e, g, why))
-            effects.push_back(g);
+            effects.push_back(bounded(at, g));
         else
             problem(at + why + " (skipped)");
     }

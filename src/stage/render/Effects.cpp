@@ -129,13 +129,15 @@ SurfacePtr tintedCopy(cairo_surface_t* surface, const ColorSetting& c) {
     return copy;
 }
 
-int glowReach(const Glow& glow, double deviceScale) {
+int glowReach(const Glow& asked, double deviceScale) {
+    const Glow glow = withinGlowSpread(asked);
     int passes = passesOf(glow);
     int r = std::max(blurRadius(glow.blurX, deviceScale), blurRadius(glow.blurY, deviceScale));
     return glow.inner ? 0 : passes * r + 1;
 }
 
-void applyGlow(cairo_surface_t* surface, const Glow& glow, double deviceScale) {
+void applyGlow(cairo_surface_t* surface, const Glow& asked, double deviceScale) {
+    const Glow glow = withinGlowSpread(asked);
     if (!surface) return;
     Pixels p = pixelsOf(surface);
     if (!p.data || p.width <= 0 || p.height <= 0) return;

@@ -113,4 +113,26 @@ struct Glow {
     bool operator==(const Glow&) const = default;
 };
 
+// How far a glow may spread: its blur times its passes (quality), in stage
+// units. The time and memory a glow costs grow with its spread; no content
+// needs more than a small part of this, and beyond it one glow held a frame
+// for seconds.
+inline constexpr double MaxGlowSpread = 192;
+
+// The glow as it is drawn: with a spread past MaxGlowSpread, fewer passes,
+// then a smaller blur, until it is within.
+inline Glow withinGlowSpread(Glow g) {
+    auto spread = [&] { return std::max(g.blurX, g.blurY) * g.quality; };
+    if (!(spread() <= MaxGlowSpread)) {
+        const double blur = std::max(g.blurX, g.blurY);
+        if (blur > 0 && g.quality > 1) g.quality = std::max(1, static_cast<int>(MaxGlowSpread / blur));
+        if (!(spread() <= MaxGlowSpread)) {
+            const double k = MaxGlowSpread / (std::max(g.blurX, g.blurY) * g.quality);
+            g.blurX = std::isfinite(k) ? g.blurX * k : 0;
+            g.blurY = std::isfinite(k) ? g.blurY * k : 0;
+        }
+    }
+    return g;
+}
+
 }  // namespace stage
