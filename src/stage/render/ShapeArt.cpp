@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "stage/movie/MovieData.h"
+#include "stage/render/SvgCost.h"
 
 namespace stage {
 
@@ -47,6 +48,10 @@ std::shared_ptr<ShapeArt> ShapeArt::fromSvg(const std::string& svg, std::string*
     if (svg.size() > limits::MaxSvgBytes) {
         setError(error, "svg: document of " + std::to_string(svg.size()) +
                             " bytes is larger than the limit of " + std::to_string(limits::MaxSvgBytes));
+        return nullptr;
+    }
+    if (auto why = svgCostProblem(svg)) {
+        setError(error, "svg: " + *why);
         return nullptr;
     }
     GError* gerror = nullptr;
