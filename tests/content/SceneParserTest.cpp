@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "SceneTestSupport.h"
 
 using namespace builder;
@@ -104,6 +108,72 @@ TEST(SceneParser, UsedFilesShareVariablesAndDefinitionsAndEachIsReadOnce) {
     EXPECT_EQ(scene.symbols.at("Lib").def.layers[0].keys[0].place.scaleX, 3);  // default does not override set
     EXPECT_EQ(scene.symbols.at("A").def.layers[0].keys[0].place.x, 5);
     EXPECT_EQ(scene.symbols.at("A").def.layers[0].keys[0].place.y, 6);
+}
+
+// A used file is one file however its path is spelled: read once, and using
+// itself under any spelling is caught where it first does.
+TEST(SceneParser, AUsedFileIsTheSameFileHoweverItsPathIsSpelled) {
+    struct Case {
+        const char* scene;
+        int line;  // of the one error, or 0 for none
+    } cases[] = {
+        {"symbol A\nend\nroot A\nuse ./test.scene\n", 4},
+        {"symbol A\nend\nroot A\nuse .//./test.scene\n", 4},
+        // A variable that grows gives a new spelling on every reading.
+        {"default p .\nset p $p/.\nuse $p/test.scene\nsymbol A\nend\nroot A\n", 3},
+        {"use lib.scene\nuse ./lib.scene\nsymbol A\n  place l symbol=Lib\nend\nroot A\n", 0},
+    };
+    for (const auto& c : cases) {
+        SceneFixture f;
+        f.tmp.write("scenes/lib.scene", "symbol Lib\nend\n");
+        Scene scene;
+        EXPECT_EQ(f.read(c.scene, scene), c.line == 0) << c.scene;
+        const auto errors = f.diag.errors();
+        if (c.line == 0) {
+            EXPECT_TRUE(errors.empty()) << c.scene << "\n" << joined(errors);
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u) << c.scene << "\n" << joined(errors);
+        EXPECT_TRUE(
+            anyLineHas(errors, {"scenes/test.scene:" + std::to_string(c.line) + ": error: ", "uses itself"}))
+            << joined(errors);
+    }
+}
+
+TEST(SceneParser, AUsedPathTheSystemRefusesIsAFileThatIsNotThere) {
+    SceneFixture f;
+    Scene scene;
+    EXPECT_FALSE(f.read("use " + std::string(5000, 'a') + ".scene\nsymbol A\nend\nroot A\n", scene));
+    EXPECT_TRUE(anyLineHas(f.diag.errors(), {"scenes/test.scene:1: error: ", "there is no scene file aaaa"}))
+        << joined(f.diag.errors());
+}
+
+// Inputs that once crashed the reader (fuzz/run.sh keeps them, a NUL byte
+// between the files of one input) now read to a clean answer: true, or false
+// with every error at a line of a file in the scenes folder.
+TEST(SceneParser, CrashesFoundByTheFuzzerNowFailCleanly) {
+    const std::filesystem::path dir = std::string(ARTROOM_TEST_DATA) + "/scenes/crashes";
+    ASSERT_TRUE(std::filesystem::is_directory(dir));
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".scene") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        SceneFixture f;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const char* const files[] = {"main.scene", "common.scene", "screens/frame.scene"};
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < std::size(files) && start <= bytes.size(); ++i) {
+            std::size_t end = i + 1 == std::size(files) ? std::string::npos : bytes.find('\0', start);
+            if (end == std::string::npos) end = bytes.size();
+            f.tmp.write("scenes/" + std::string(files[i]), bytes.substr(start, end - start));
+            start = end + 1;
+        }
+        Scene scene;
+        if (f.parser.read("main.scene", {}, scene)) continue;
+        const auto errors = f.diag.errors();
+        EXPECT_FALSE(errors.empty());
+        for (const std::string& e : errors) EXPECT_EQ(e.rfind("scenes/", 0), 0u) << e;
+    }
 }
 
 // Every fault names its file and line and says what is wrong.

@@ -115,6 +115,9 @@ void SceneParser::statement(Context& cx, const std::vector<Token>& t) {
             m_diag.error(cx.at, "use: \"" + file + "\" must be a path inside the scenes folder");
             return;
         }
+        // One file however its path is spelled: a file that used itself as "./a.scene", then
+        // "././a.scene" and so on (a variable that grows) would otherwise nest without end.
+        file = std::filesystem::path(file).lexically_normal().generic_string();
         if (std::find(m_stack.begin(), m_stack.end(), file) != m_stack.end()) {
             m_diag.error(cx.at, "use: " + file + " uses itself (through the files it uses)");
             return;
@@ -122,7 +125,9 @@ void SceneParser::statement(Context& cx, const std::vector<Token>& t) {
         if (!m_used.insert(file).second) return;
         std::size_t before = m_diag.errorCount();
         readFile(file, *cx.scene, false);
-        if (m_diag.errorCount() != before && !std::filesystem::exists(m_dir / file))
+        // A path the system refuses (one too long, say) is a file that is not there.
+        std::error_code ec;
+        if (m_diag.errorCount() != before && !std::filesystem::exists(m_dir / file, ec))
             m_diag.error(cx.at, "use: there is no scene file " + file);
     } else if (word == "set" || word == "default") {
         if (t.size() < 2 || t[1].isPair() || !isPlainName(t[1].text)) {
