@@ -15,18 +15,6 @@
 
 namespace stage {
 
-using render::DrawItem;
-using render::IRect;
-using render::ItemKind;
-using render::NodeCache;
-using render::Raster;
-using render::RasterSlot;
-using render::cacheOf;
-using render::DrawPieces;
-using render::MaxViewport;
-using render::mergeRects;
-using render::outputPixels;
-
 namespace {
 
 // Deeper trees than this are not drawn below this depth (they are not made by movies).

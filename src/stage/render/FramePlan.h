@@ -37,6 +37,19 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects);
 
 }  // namespace render
 
+// The renderer's two source files speak of these without the prefix.
+using render::DrawItem;
+using render::IRect;
+using render::ItemKind;
+using render::NodeCache;
+using render::Raster;
+using render::RasterSlot;
+using render::cacheOf;
+using render::DrawPieces;
+using render::MaxViewport;
+using render::mergeRects;
+using render::outputPixels;
+
 struct Renderer::Frame {
     Matrix base;
     double deviceScale = 1;

@@ -23,18 +23,6 @@
 
 namespace stage {
 
-using render::DrawItem;
-using render::IRect;
-using render::ItemKind;
-using render::NodeCache;
-using render::Raster;
-using render::RasterSlot;
-using render::cacheOf;
-using render::DrawPieces;
-using render::MaxViewport;
-using render::mergeRects;
-using render::outputPixels;
-
 namespace {
 
 // A raster never has more pixels than this, or a side longer than MaxRasterSide;
