@@ -46,6 +46,18 @@ if ! run_suite "$ASAN_DIR"; then
     failed=1
 fi
 
+# The monkey plays random input at the whole application under the sanitizers;
+# a crash, a sanitizer report, a fault line of the trace or a leak fails it.
+# On the development machine 20,000 actions took 1 min 32 s in this build (214
+# actions a second), so these take about 2 minutes.
+MONKEY_ACTIONS="${ARTROOM_MONKEY_ACTIONS:-26000}"
+MONKEY_SEED="${ARTROOM_MONKEY_SEED:-1}"
+artroom_say "the monkey under the sanitizers: seed $MONKEY_SEED, $MONKEY_ACTIONS actions"
+if ! "$ASAN_DIR/artroom-monkey" --app "$ASAN_DIR/app" --seed "$MONKEY_SEED" --actions "$MONKEY_ACTIONS"; then
+    artroom_say "the monkey failed under the sanitizers"
+    failed=1
+fi
+
 if ((failed)); then
     artroom_say "FAILED"
     exit 1
