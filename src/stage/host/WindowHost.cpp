@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <malloc.h>
+
 #include "stage/movie/MainMovie.h"
 #include "stage/render/Renderer.h"
 #include "stage/sound/MixerBackend.h"
@@ -91,7 +93,20 @@ std::string formatNumber(double v) {
 
 }  // namespace
 
-WindowHost::WindowHost(WindowOptions options) : m_options(std::move(options)) { m_openedAtMs = clockMs(); }
+namespace {
+// Rasters of art and the buffers of whole screens are large, made when a
+// screen comes in and freed when it goes. The C library raises its threshold
+// for giving such blocks back to the system each time one is freed, and then
+// keeps them in its heaps: over minutes of screens coming and going the window
+// held 10 to 15 MB more than its heaviest screen needs. A fixed threshold
+// gives every large block back when it is freed.
+constexpr int LargeBlockBytes = 256 * 1024;
+}  // namespace
+
+WindowHost::WindowHost(WindowOptions options) : m_options(std::move(options)) {
+    m_openedAtMs = clockMs();
+    mallopt(M_MMAP_THRESHOLD, LargeBlockBytes);
+}
 
 WindowHost::~WindowHost() {
     if (m_loader) m_loader->unload();
