@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,12 +44,16 @@ constexpr const char* Usage =
     "               how long the frames of each screen are recorded (default 15:\n"
     "               some 900 frames, so that the 99th percentile is not the third worst)\n"
     "  --runs N     start-ups timed (default 5)\n"
+    "  --tap-seconds N\n"
+    "               how long random taps go over the whole application, for its\n"
+    "               memory (default 60; 600 is the ten minutes of a long play)\n"
     "  --keep       keep the work folder (movies, logs, frame records)\n";
 
 struct Options {
     int seconds = 5;
     int frameSeconds = 15;
     int runs = 5;
+    int tapSeconds = 60;
     bool keep = false;
 };
 
@@ -170,6 +175,7 @@ public:
             startUp(display);
 #ifdef ARTROOM_HAVE_CODES
             screenTour(display);
+            randomTaps(display);
 #endif
             idle(display);
             drawing(display);
@@ -335,6 +341,53 @@ private:
                       fixed(heaviest / 1024.0, 1) + " MiB", "< 80 MiB", heaviest < 80 * 1024});
     }
 
+    // Random taps over the whole application (one after another, with 50 ms
+    // between them and what the tap itself takes), for its
+    // resident memory as screens come and go: at the start, the most, and at
+    // the end. The exit button is left alone.
+    void randomTaps(Display& display) {
+        std::optional<stage::Rect> exit;
+        {
+            stage::HeadlessHost host(ARTROOM_VOLUME_DIR);
+            registerAllClasses(host.stage().classes());
+            std::string error;
+            if (host.loadMain(error))
+                if (auto button = findByName(host.stage().root(), "btnExit"))
+                    exit = button->boundsIn(nullptr).expanded(8);
+        }
+        Child app({ARTROOM_APP_BINARY}, env(display), m_work / "taps.out", m_work / "taps.err");
+        if (!xsession::eventually(
+                [&] { return xsession::readText(m_work / "taps.err").find("first frame") != std::string::npos; },
+                10s, 5ms)) {
+            m_report.note("  random taps: the application showed no frame");
+            return;
+        }
+        std::mt19937 rng(7);
+        const long first = xsession::statusKb(app.pid(), "VmRSS");
+        long most = first, last = first;
+        const auto began = Clock::now();
+        int taps = 0;
+        while (msSince(began) < m_options.tapSeconds * 1000.0) {
+            const stage::Point p{double(rng() % 1280), double(rng() % 720)};
+            if (exit && exit->contains(p)) continue;
+            display.click(static_cast<int>(p.x), static_cast<int>(p.y));
+            ++taps;
+            std::this_thread::sleep_for(50ms);
+            const long rss = xsession::statusKb(app.pid(), "VmRSS");
+            if (rss <= 0) break;  // it stopped
+            most = std::max(most, rss);
+            last = rss;
+        }
+        app.signal(SIGTERM);
+        app.wait(10s);
+        m_report.add({"resident memory over " + std::to_string(m_options.tapSeconds) +
+                          " s of random taps (start, most, end)",
+                      fixed(first / 1024.0, 1) + ", " + fixed(most / 1024.0, 1) + ", " + fixed(last / 1024.0, 1) +
+                          " MiB",
+                      "< 80 MiB", most < 80 * 1024});
+        m_report.note("  random taps: " + std::to_string(taps) + " taps");
+    }
+
     static constexpr int Lessons = 20;
     static constexpr int MenuScreens = 9;
     static constexpr int WaitTicks = 90;
@@ -491,15 +544,17 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--seconds" || arg == "--frame-seconds" || arg == "--runs") && i + 1 < argc) {
+        if ((arg == "--seconds" || arg == "--frame-seconds" || arg == "--runs" || arg == "--tap-seconds") &&
+            i + 1 < argc) {
             const int v = std::atoi(argv[++i]);
             if (v <= 0 || v > 600) {
                 std::cerr << Usage;
                 return 2;
             }
-            (arg == "--seconds" ? options.seconds
-             : arg == "--runs"  ? options.runs
-                                : options.frameSeconds) = v;
+            (arg == "--seconds"       ? options.seconds
+             : arg == "--runs"        ? options.runs
+             : arg == "--tap-seconds" ? options.tapSeconds
+                                      : options.frameSeconds) = v;
         } else if (arg == "--keep") {
             options.keep = true;
         } else {
