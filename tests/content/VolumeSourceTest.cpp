@@ -77,6 +77,23 @@ TEST(VolumeSource, LongSentencesAreWarnedAbout) {
     EXPECT_EQ(longestSentenceWords("Let's try again!"), 3);
 }
 
+TEST(VolumeSource, BrokenWordPairsAreFoundAndMeantRepetitionIsNot) {
+    const struct {
+        const char* text;
+        const char* pair;
+    } cases[] = {
+        {"Look at the the sun.", "the the"},
+        {"Draw an the tree.", "an the"},
+        {"Tap Tap the drum.", "Tap Tap"},
+        {"Up, up, up go the balloons!", ""},
+        {"Tap it. It moves.", ""},
+        {"Buzz, buzz! The bee.", ""},
+        {"A big cat.", ""},
+        {"Find the a", "the a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(builder::brokenWordPair(c.text), c.pair) << c.text;
+}
+
 TEST(VolumeSource, FaultsNameTheirFileAndLine) {
     struct Case {
         const char* file;
@@ -92,6 +109,9 @@ TEST(VolumeSource, FaultsNameTheirFileAndLine) {
         {"lessons/lesson01.lesson", "lesson 1\ntheme A\nwobble\n", {":3:", "unknown statement \"wobble\" in a lesson"}},
         {"lessons/lesson01.lesson", "lesson 1\ntheme A\nsay X\n", {":3:", "say needs a sound name and its words"}},
         {"lessons/lesson01.lesson", "lesson 1\ntheme A\nsay X \"...\"\n", {":3:", "hold no word to say"}},
+        {"lessons/lesson01.lesson", "lesson 1\ntheme A\nset things the sun\nsay X \"Look at the $things.\"\n",
+         {":4:", "\"the the\" in \"Look at the the sun.\" (a word twice, or an article before an article)"}},
+        {"lessons/lesson01.lesson", "lesson 1\ntheme A\nsay X \"Draw a The cat.\"\n", {":3:", "\"a The\""}},
         {"sounds/shared.sounds", "effect A\n  tone buzz 440 1\nend\n", {"sounds/shared.sounds:2:", "unknown wave \"buzz\""}},
         {"sounds/shared.sounds", "effect A\n  tone sine 5 1\nend\n", {":2:", "is not a frequency of 20 to 20000"}},
         {"sounds/shared.sounds", "effect A\n  tone sine 440 0.1 fade=1\nend\n", {":2:", "fade=S (at most half the length)"}},
