@@ -819,3 +819,68 @@ TEST(RendererTest, BadInputDrawsNothingAndDoesNotCrash) {
     renderer.render(nullptr, *root, 1);
     EXPECT_TRUE(renderer.changedBounds(*root, -1).empty());
 }
+
+// A press shows at once: the clip that listens for clicks is drawn smaller and
+// darker from the next frame, its hit tests stay as they were, and the release
+// (or sliding off it) gives the exact picture back.
+TEST(RendererTest, APressedButtonLooksPressedUntilTheReleaseOrTheSlideOff) {
+    auto st = testing_support::makeStage();
+    auto button = std::make_shared<Clip>();
+    button->setName("btn");
+    button->addChild(testing_support::square("face", 0, 0, 80));
+    button->setPosition(200, 200);
+    int clicks = 0;
+    button->addListener(events::Click, [&](Event&) { ++clicks; });
+    st->root()->addChild(button);
+    auto plain = std::make_shared<Clip>();  // listens for nothing: no look
+    plain->addChild(testing_support::square("other", 0, 0, 80));
+    plain->setPosition(400, 200);
+    st->root()->addChild(plain);
+
+    Renderer renderer;
+    auto picture = [&](Canvas& c) {
+        // Three frames: a look that came or went is drawn exact once it holds still.
+        for (int i = 0; i < 3; ++i) {
+            c.fillRect(Rect::make(0, 0, 640, 360), 1, 1, 1);
+            renderer.render(c.cr(), *st->root(), 1);
+        }
+    };
+    Canvas before(640, 360), pressed(640, 360), after(640, 360), slid(640, 360), other(640, 360);
+    picture(before);
+    const Node* target = st->pointerTarget({200, 200});
+    const auto version = st->sceneVersion();
+
+    st->pointerDown({200, 200});
+    EXPECT_EQ(st->pressedLook(), button.get());
+    EXPECT_GT(st->sceneVersion(), version) << "the host is told to draw";
+    EXPECT_EQ(st->pointerTarget({200, 200}), target);
+    EXPECT_EQ(button->scaleX(), 1);
+    picture(pressed);
+    EXPECT_GT(pressed.differences(before), 100);
+    auto buttonPixels = [](const Canvas& c) {
+        return c.count([](int x, int, Rgba px) { return x < 300 && px.r < 200; });
+    };
+    EXPECT_LT(buttonPixels(pressed), buttonPixels(before)) << "smaller";
+    EXPECT_LT(pressed.at(200, 200).b, before.at(200, 200).b) << "darker";
+    st->pointerUp({200, 200});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(st->pressedLook(), nullptr);
+    picture(after);
+    EXPECT_EQ(after.differences(before), 0);
+
+    // Sliding off takes the look away, sliding back brings it again.
+    st->pointerDown({200, 200});
+    st->pointerMove({600, 300});
+    EXPECT_EQ(st->pressedLook(), nullptr);
+    picture(slid);
+    EXPECT_EQ(slid.differences(before), 0);
+    st->pointerMove({205, 200});
+    EXPECT_EQ(st->pressedLook(), button.get());
+    st->pointerUp({205, 200});
+
+    st->pointerDown({400, 200});
+    EXPECT_EQ(st->pressedLook(), nullptr);
+    picture(other);
+    EXPECT_EQ(other.differences(before), 0);
+    st->pointerUp({400, 200});
+}

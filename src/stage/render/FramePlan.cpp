@@ -204,7 +204,22 @@ std::vector<IRect> mergeRects(std::vector<IRect> rects, std::size_t maxRects) {
 void Renderer::build(Frame& frame, Node& root) {
     frame.deviceScale = std::sqrt(std::abs(frame.base.determinant()));
     if (!std::isfinite(frame.deviceScale) || frame.deviceScale <= 0) return;
+    frame.pressed = root.stage() ? root.stage()->pressedLook() : nullptr;
     buildNode(frame, root, frame.base, frame.viewport, frame.items, 0);
+}
+
+// A pressed thing shrinks a little round the middle of what it draws and
+// darkens, so that a small finger sees at once that it has it.
+void Renderer::pressedLook(const Node& node, Matrix& m, ColorSetting& color) {
+    constexpr double Shrink = 0.94;
+    constexpr double Darken = 0.88;
+    const Rect b = node.localBounds();
+    if (b.empty()) return;
+    const double cx = b.x + b.width / 2, cy = b.y + b.height / 2;
+    m = m * Matrix{Shrink, 0, 0, Shrink, cx * (1 - Shrink), cy * (1 - Shrink)};
+    ColorSetting dark;
+    dark.multiply = {Darken, Darken, Darken, 1};
+    color = dark * color;
 }
 
 void Renderer::buildNode(Frame& frame, Node& node, const Matrix& parent, const IRect& viewport,
@@ -213,6 +228,7 @@ void Renderer::buildNode(Frame& frame, Node& node, const Matrix& parent, const I
     Matrix m = parent * node.localMatrix();
     if (!finiteMatrix(m) || !m.invertible()) return;
     ColorSetting color = nodeColor(node);
+    if (&node == frame.pressed) pressedLook(node, m, color);
     if (color.multiply.alpha <= 0 && color.add.alpha <= 0) return;
     const std::vector<Glow>& effects = node.effects();
 

@@ -60,6 +60,8 @@ struct Renderer::Frame {
     std::vector<char> residual;
     // Items of art that their nodes have no raster of yet.
     std::size_t newArt = 0;
+    // The node the stage shows pressed, drawn a little smaller and darker.
+    const Node* pressed = nullptr;
 };
 
 // A frame built by changedRects(), with what changed in it, for renderChanges().

@@ -147,6 +147,7 @@ private:
     void build(Frame& frame, Node& root);
     void buildNode(Frame& frame, Node& node, const Matrix& parent, const render::IRect& viewport,
                    std::vector<render::DrawItem>& out, int depth);
+    static void pressedLook(const Node& node, Matrix& m, ColorSetting& color);
     void addOwnContent(Frame& frame, Node& node, const Matrix& m, const render::IRect& viewport,
                        std::vector<render::DrawItem>& out);
     void draw(cairo_t* cr, const render::DrawItem& item, const render::IRect& clip, double scale);

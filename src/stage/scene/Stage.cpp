@@ -276,6 +276,21 @@ void Stage::updateHover(Point p, Node* under) {
     }
 }
 
+const Node* Stage::pressedLook() const {
+    auto look = m_pressLook.lock();
+    if (!m_pressLookShown || !look || look->stage() != this) return nullptr;
+    if (Node* dragged = m_drag.node.lock().get(); dragged && (dragged->contains(look.get()) || look->contains(dragged)))
+        return nullptr;
+    return look.get();
+}
+
+void Stage::updatePressedLook(Node* under) {
+    const Node* before = pressedLook();
+    auto look = m_pressLook.lock();
+    m_pressLookShown = m_pointerDown && look && under && look->contains(under);
+    if (pressedLook() != before) noteChange();
+}
+
 void Stage::pointerDown(Point p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     m_pointer = p;
@@ -284,6 +299,10 @@ void Stage::pointerDown(Point p) {
     auto targetRef = target ? target->weak_from_this().lock() : nullptr;
     updateHover(p, target);
     m_pressedRef = targetRef;
+    Node* look = target;
+    while (look && look != m_root.get() && !look->hasListener(events::Click)) look = look->parent();
+    m_pressLook = look && look != m_root.get() ? look->weak_from_this() : std::weak_ptr<Node>();
+    updatePressedLook(target);
     if (targetRef && targetRef->stage() == this) dispatchPointer(events::Press, targetRef.get(), p);
 }
 
@@ -295,6 +314,7 @@ void Stage::pointerMove(Point p) {
     auto underRef = under ? under->weak_from_this().lock() : nullptr;
 
     updateHover(p, under);
+    updatePressedLook(under);
 
     auto pressed = m_pressedRef.lock();
     if (m_pointerDown && pressed && pressed->stage() == this)
@@ -308,6 +328,8 @@ void Stage::pointerUp(Point p) {
     m_pointer = p;
     updateDrag();
     m_pointerDown = false;
+    updatePressedLook(nullptr);
+    m_pressLook.reset();
     auto pressed = m_pressedRef.lock();
     m_pressedRef.reset();
     Node* under = pointerTarget(p);

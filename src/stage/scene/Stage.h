@@ -96,6 +96,12 @@ public:
     // tried from the middle of its bounds outwards; nothing when the node is
     // hidden, off the display, not drawn, covered or off the stage.
     std::optional<Point> reachablePoint(const Node& node, bool orHolder = false) const;
+    // The node drawn pressed: from a press until the release, or while the
+    // pointer has slid off it, the nearest node at or above the press target
+    // that listens for clicks (and is not being dragged). The look is the
+    // renderer's alone: no property of the node changes, so hit tests, drops,
+    // frames and sounds are as they would be without it.
+    const Node* pressedLook() const;
 
     // Dragging one node at a time. Bounds are in the node's parent's coordinates.
     void startDrag(Node& node, bool lockCenter = false, std::optional<Rect> bounds = std::nullopt);
@@ -135,6 +141,7 @@ private:
     void workerLoop();
     void updateDrag();
     void updateHover(Point p, Node* under);
+    void updatePressedLook(Node* under);
     void dispatchPointer(const char* type, Node* target, Point p);
     void collectDisplayed(Node& node, std::vector<std::shared_ptr<Node>>& out) const;
 
@@ -157,6 +164,8 @@ private:
     Point m_pointer;
     bool m_pointerDown = false;
     std::weak_ptr<Node> m_pressedRef;
+    std::weak_ptr<Node> m_pressLook;  // the clip that the press would click
+    bool m_pressLookShown = false;
     std::weak_ptr<Node> m_hover;
     Drag m_drag;
 
