@@ -5,31 +5,11 @@
 
 #include "stage/movie/MovieReader.h"
 #include "stage/render/ShapeArt.h"
+#include "stage/render/SvgCost.h"
 #include "stage/scene/Paths.h"
 
 namespace stage {
 namespace reader {
-
-namespace {
-// The files that the images of an SVG document name: every href of an <image>
-// element that is not a data: address. A shape is drawn without them (its
-// document is read from memory, with no folder to find files in).
-std::vector<std::string> outsideImages(const std::string& svg) {
-    std::vector<std::string> out;
-    for (std::size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1)) {
-        const std::size_t end = svg.find('>', at);
-        const std::string tag = svg.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        for (std::size_t h = tag.find("href"); h != std::string::npos; h = tag.find("href", h + 4)) {
-            std::size_t q = tag.find_first_not_of(" \t\r\n=", h + 4);
-            if (q == std::string::npos || (tag[q] != '"' && tag[q] != '\'')) continue;
-            const std::size_t close = tag.find(tag[q], q + 1);
-            std::string value = tag.substr(q + 1, close == std::string::npos ? std::string::npos : close - q - 1);
-            if (value.rfind("data:", 0) != 0) out.push_back(std::move(value));
-        }
-    }
-    return out;
-}
-}  // namespace
 
 std::shared_ptr<const MovieData> MovieReader::read() {
     if (m_bytes.empty()) return refuse("empty file");
@@ -174,7 +154,7 @@ void MovieReader::readShapes(const Json& doc) {
                         " (skipped)");
             } else {
                 unknownKeys(where, it.value(), {"svg"});
-                for (const std::string& file : outsideImages(*text))
+                for (const std::string& file : svgImageFiles(*text))
                     problem(where + "an image names the file " + inQuotes(file) + ", which is not drawn (ignored)");
                 m_movie->shapes.emplace(id, std::move(art));
                 m_skippedShapes.erase(id);

@@ -103,7 +103,23 @@ std::optional<std::string> imageProblem(const std::string& href) {
     return std::nullopt;
 }
 
+bool isImage(const std::string& name) { return name == "image" || name == "svg:image"; }
+
+std::string tagName(const std::string& tag) { return tag.substr(0, tag.find_first_of(" \t\r\n/")); }
+
 }  // namespace
+
+std::vector<std::string> svgImageFiles(const std::string& svg) {
+    std::vector<std::string> out;
+    for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        const std::size_t end = svg.find('>', at);
+        if (end == std::string::npos) break;
+        const std::string tag = svg.substr(at + 1, end - at - 1);
+        if (!isImage(tagName(tag))) continue;
+        if (auto href = attribute(tag, "href"); href && href->rfind("data:", 0) != 0) out.push_back(*href);
+    }
+    return out;
+}
 
 std::optional<std::string> svgCostProblem(const std::string& svg) {
     std::vector<Element> elements{Element{}};  // 0: the document around the root
@@ -136,14 +152,13 @@ std::optional<std::string> svgCostProblem(const std::string& svg) {
         const std::size_t self = elements.size();
         elements.emplace_back();
         elements[open.back()].children.push_back(self);
-        const std::size_t nameEnd = tag.find_first_of(" \t\r\n/");
-        const std::string name = tag.substr(0, nameEnd);
+        const std::string name = tagName(tag);
         if (auto id = attribute(tag, "id")) ids.emplace(*id, self);
         if (name == "use" || name == "svg:use") {
             auto href = attribute(tag, "href");
             if (href && !href->empty() && href->front() == '#') elements[self].useTarget = href->substr(1);
         }
-        if (name == "image" || name == "svg:image") {
+        if (isImage(name)) {
             if (auto href = attribute(tag, "href"))
                 if (auto why = imageProblem(*href)) return why;
         }

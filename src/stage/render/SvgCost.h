@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace stage {
 
@@ -22,5 +23,10 @@ inline constexpr std::size_t MaxImagePixels = 4096 * 4096;
 // Why the document is refused, or nothing. Documents that declare entities
 // are refused too: art has no use for them, and they multiply text.
 std::optional<std::string> svgCostProblem(const std::string& svg);
+
+// The files that the images of a document name: every href of an <image> that
+// is not a data: address. Art is drawn without them (its document is read
+// from memory, with no folder to find files in).
+std::vector<std::string> svgImageFiles(const std::string& svg);
 
 }  // namespace stage
