@@ -60,9 +60,10 @@ TEST_F(Requests, OfTwoRequestsWithinOneFrameTheLastWins) {
         const char* name;
         std::vector<std::string> clicks;  // from the menu, without a tick between
         std::vector<std::string> shown;
+        const char* droppedTitle;  // the title sound of the screen asked for first
     } cases[] = {
-        {"two entries", {kMenu + "/a1", kMenu + "/a3"}, {"game1"}},
-        {"an entry and a next request", {kMenu + "/a2", kMenu + "/a4"}, {"baobao"}},
+        {"a story, then a game", {kMenu + "/a1", kMenu + "/a3"}, {"game1"}, "Qingjing_Title.mp3"},
+        {"an exploration, then a creation", {kMenu + "/a2", kMenu + "/a4"}, {"baobao"}, "TanMi_Title.mp3"},
     };
     openLesson(5);
     for (const auto& c : cases) {
@@ -70,8 +71,8 @@ TEST_F(Requests, OfTwoRequestsWithinOneFrameTheLastWins) {
         shell->clearLogs();
         shell->step(2);
         EXPECT_EQ(screensInHost(), c.shown) << c.name;
-        for (const auto& line : shell->trace())
-            EXPECT_EQ(line.find("qingjing"), std::string::npos) << c.name << ": the dropped screen started: " << line;
+        for (const auto& line : shell->starts())
+            EXPECT_EQ(line.find(c.droppedTitle), std::string::npos) << c.name << ": the dropped screen started: " << line;
         ASSERT_TRUE(shell->click(kScreen + "/btnReturn")) << c.name;
     }
 }
