@@ -71,7 +71,11 @@ tour_one_size() {
     wait "$app" 2>/dev/null
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
-    montage "$dir"/l*-*.png -tile 9x -geometry 320x+4+4 -background '#eeeeee' "$OUT/tour-$size.png" 2>/dev/null
+    # Each picture is shrunk as it is read, so that the sheet stays inside imagemagick's memory limits.
+    local thumbs=()
+    for f in "$dir"/l*-*.png; do thumbs+=("$f[320x]"); done
+    montage "${thumbs[@]}" -tile 9x -geometry +4+4 -background '#eeeeee' "$OUT/tour-$size.png" ||
+        echo "window-tour: the sheet of $size could not be made" >&2
     echo "window-tour: $size: $(ls "$dir"/*.png | wc -l) pictures in $dir, the sheet in $OUT/tour-$size.png"
 }
 
