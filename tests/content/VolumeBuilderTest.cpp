@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "VolumeTestSupport.h"
@@ -191,4 +193,28 @@ TEST(VolumeBuilder, AVoiceThatFestivalLacksFailsTheBuildAtTheVoiceLine) {
               std::string::npos)
         << errors;
     EXPECT_EQ(s.soundsMade, 0);
+}
+
+TEST(VolumeBuilder, ASpeechRunThatEndsWellButMakesNoWaveIsAFault) {
+    if (!toolsInstalled()) GTEST_SKIP() << NoTools;
+    // A text2wave that stops in festival's Scheme: it says so and still exits 0, as the real
+    // one does. The sound is not made, and the fault names it with what festival said.
+    BuildFixture f;
+    bool ok = false;
+    std::string errors;
+    f.build(true, ok, errors);
+    ASSERT_TRUE(ok) << errors;
+    TempDir bin;
+    bin.write(SpeechProgram, "#!/bin/sh\necho 'SIOD ERROR: stopped'\nexit 0\n");
+    std::filesystem::permissions(bin.dir / SpeechProgram, std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.dir.string() + ":" + path).c_str(), 1);
+    f.content.write("sounds/lesson.sounds", "say Caidan_Intro \"Hi.\"\nsay Game1_Intro \"Play with the $things now.\"\n");
+    BuildSummary s = f.build(true, ok, errors);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(s.soundsMade, 0);
+    EXPECT_NE(errors.find("making Volume1/lession1/Sounds/Game1_Intro.mp3: text2wave made no sound: SIOD ERROR: stopped"),
+              std::string::npos)
+        << errors;
 }

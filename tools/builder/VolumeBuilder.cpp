@@ -291,9 +291,11 @@ bool VolumeBuilder::makeSounds(std::ostream& info) {
     auto worker = [&](int id) {
         const fs::path dir = soundWork / ("job" + std::to_string(id));
         std::error_code e;
-        fs::create_directories(dir, e);
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             const SoundDef& s = *jobs[i].sound;
+            // An empty folder for each sound: nothing of the sound before can stand in for a step that failed.
+            fs::remove_all(dir, e);
+            fs::create_directories(dir, e);
             SoundWork work{(dir / "words.txt").string(), (dir / "").string(), (dir / "out.mp3").string()};
             std::string error;
             if (s.kind == SoundDef::Kind::Speech && !writeWhole(work.textFile, s.text + "\n", error)) {
@@ -307,6 +309,15 @@ bool VolumeBuilder::makeSounds(std::ostream& info) {
                     m_diag.error(s.where, "making " + s.out + ": " + c[0] +
                                               (r.started ? " failed (exit " + std::to_string(r.exitCode) + ")"
                                                          : " could not be run") +
+                                              (r.output.empty() ? std::string() : ": " + r.output));
+                    ok = false;
+                    break;
+                }
+                // text2wave ends well even when festival's Scheme stopped it: its wave tells.
+                auto o = std::find(c.begin(), c.end(), "-o");
+                if (c[0] == SpeechProgram && o != c.end() && o + 1 != c.end() &&
+                    (!fs::is_regular_file(*(o + 1), e) || fs::file_size(*(o + 1), e) == 0)) {
+                    m_diag.error(s.where, "making " + s.out + ": " + c[0] + " made no sound" +
                                               (r.output.empty() ? std::string() : ": " + r.output));
                     ok = false;
                     break;
