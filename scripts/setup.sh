@@ -6,21 +6,30 @@
 ARTROOM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARTROOM_JOBS="$(nproc 2>/dev/null || echo 2)"
 
-# Everything the build, the tests and the content build need.
+# Everything the build, the tests and the content build need. The narration is
+# spoken by festival with the voice of content/volume.txt (festvox-us-slt-hts);
+# espeak-ng only makes the short test sounds of the sound tests.
 ARTROOM_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     libsdl2-dev libsdl2-mixer-dev libcairo2-dev librsvg2-dev libpango1.0-dev
     nlohmann-json3-dev libmpg123-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-sil-andika espeak-ng lame sox libsox-fmt-mp3
+    fonts-sil-andika festival festvox-us-slt-hts espeak-ng lame sox libsox-fmt-mp3
     xvfb xdotool imagemagick clang libclang-rt-14-dev
 )
 
+# What scripts/measure-voice.py adds to them (the recogniser and its en-us model);
+# not needed to build or test. Install with: artroom_install_packages measure
+ARTROOM_MEASURE_PACKAGES=(pocketsphinx pocketsphinx-en-us)
+
 artroom_say() { printf 'artroom: %s\n' "$*" >&2; }
 
+# artroom_missing_packages [measure]: the needed packages that are not installed.
 artroom_missing_packages() {
     local pkg status
-    for pkg in "${ARTROOM_PACKAGES[@]}"; do
+    local -a wanted=("${ARTROOM_PACKAGES[@]}")
+    if [[ "${1:-}" == measure ]]; then wanted+=("${ARTROOM_MEASURE_PACKAGES[@]}"); fi
+    for pkg in "${wanted[@]}"; do
         status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
         if [[ "$status" != "install ok installed" ]]; then
             printf '%s\n' "$pkg"
@@ -28,15 +37,16 @@ artroom_missing_packages() {
     done
 }
 
-# Installs the missing packages; the package lists are refreshed once, and only
-# when something has to be installed.
+# artroom_install_packages [measure]: installs the missing packages (with
+# "measure", those of the voice measure too); the package lists are refreshed
+# once, and only when something has to be installed.
 artroom_install_packages() {
     if ! command -v dpkg-query >/dev/null 2>&1; then
         artroom_say "this set-up expects Debian 12 (dpkg-query was not found)"
         return 1
     fi
     local missing
-    mapfile -t missing < <(artroom_missing_packages)
+    mapfile -t missing < <(artroom_missing_packages "${1:-}")
     if ((${#missing[@]} == 0)); then
         artroom_say "all needed packages are installed"
         return 0

@@ -28,19 +28,39 @@ bool anyArgHas(const std::vector<Command>& commands, const std::string& part) {
 TEST(SoundRecipe, WordsReachTheSpeechProgramThroughAFileNeverTheCommandLine) {
     const SoundWork work{"/w/words.txt", "/w/", "/w/out.mp3"};
     const Voice voice;
-    auto commands = soundCommands(speech("-v evil; rm -rf / $(boom)"), voice, work);
-    ASSERT_EQ(commands.size(), 3u);
-    EXPECT_EQ(commands[0][0], SpeechProgram);
-    EXPECT_EQ(commands[1][0], AudioProgram);
-    EXPECT_EQ(commands[2][0], EncoderProgram);
-    EXPECT_FALSE(anyArgHas(commands, "evil"));
-    EXPECT_FALSE(anyArgHas(commands, "boom"));
-    auto f = std::find(commands[0].begin(), commands[0].end(), "-f");
-    ASSERT_NE(f, commands[0].end());
-    EXPECT_EQ(*(f + 1), "/w/words.txt");
-    // The volume's voice, its pace and its pitch.
-    for (const char* a : {"en-us+f3", "130", "70"}) EXPECT_TRUE(anyArgHas({commands[0]}, a)) << a;
-    EXPECT_EQ(commands[2].back(), "/w/out.mp3");
+    // Shell words, a Scheme string's end and escape, and an expression of festival's own.
+    for (const char* words : {"-v evil; rm -rf / $(boom)", "Say \"hi\") (system \"boom\") (\"", "A back\\slash\\\" boom"}) {
+        auto commands = soundCommands(speech(words), voice, work);
+        ASSERT_EQ(commands.size(), 3u);
+        EXPECT_EQ(commands[0][0], SpeechProgram);
+        EXPECT_EQ(commands[1][0], AudioProgram);
+        EXPECT_EQ(commands[2][0], EncoderProgram);
+        EXPECT_FALSE(anyArgHas(commands, "evil")) << words;
+        EXPECT_FALSE(anyArgHas(commands, "boom")) << words;
+        EXPECT_FALSE(anyArgHas(commands, "hi")) << words;
+        // The file is the last argument, which text2wave reads as plain text.
+        EXPECT_EQ(commands[0].back(), "/w/words.txt");
+        EXPECT_EQ(commands[2].back(), "/w/out.mp3");
+    }
+}
+
+TEST(SoundRecipe, TheVoiceIsChosenAndPacedByExpressionsOfItsNameAndRateOnly) {
+    Voice voice;
+    voice.name = "cmu_us_slt_arctic_hts";
+    voice.rate = 0.77;
+    auto commands = soundCommands(speech("Hello!"), voice, SoundWork{"/w/words.txt", "/w/", "/w/out.mp3"});
+    const Command expected{SpeechProgram,
+                           "-eval",
+                           "(voice_cmu_us_slt_arctic_hts)",
+                           "-eval",
+                           "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" 0.77))))",
+                           "-o",
+                           "/w/speech.wav",
+                           "/w/words.txt"};
+    EXPECT_EQ(commands[0], expected);
+    EXPECT_EQ(voiceExpressions(voice), (Command{expected[2], expected[4]}));
+    // Its own pitch: nothing after the synthesiser moves it (the chain only cuts, levels and pads).
+    for (const char* a : {"pitch", "bend", "speed", "tempo"}) EXPECT_FALSE(anyArgHas({commands[1]}, a)) << a;
 }
 
 TEST(SoundRecipe, EffectsAreBuiltFromTheirTonesAndMixedWhenThereAreSeveral) {
@@ -78,10 +98,13 @@ TEST(SoundRecipe, EffectsAreBuiltFromTheirTonesAndMixedWhenThereAreSeveral) {
 TEST(SoundRecipe, TheRecipeChangesWithWhatIsSaidAndHowNotWithWhereFilesGo) {
     const Voice voice;
     Voice faster = voice;
-    faster.speed = 160;
+    faster.rate = 0.9;
+    Voice other = voice;
+    other.name = "cmu_us_bdl_arctic_hts";
     EXPECT_EQ(soundRecipe(speech("Hello!"), voice), soundRecipe(speech("Hello!"), voice));
     EXPECT_NE(soundRecipe(speech("Hello!"), voice), soundRecipe(speech("Hello."), voice));
     EXPECT_NE(soundRecipe(speech("Hello!"), voice), soundRecipe(speech("Hello!"), faster));
+    EXPECT_NE(soundRecipe(speech("Hello!"), voice), soundRecipe(speech("Hello!"), other));
     SoundDef moved = speech("Hello!");
     moved.out = "Volume1/lession2/Sounds/Game1_Intro.mp3";
     EXPECT_EQ(soundRecipe(speech("Hello!"), voice), soundRecipe(moved, voice));

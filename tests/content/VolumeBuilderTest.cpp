@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "VolumeTestSupport.h"
 #include "builder/Process.h"
+#include "builder/SoundRecipe.h"
 #include "builder/VolumeBuilder.h"
 #include "stage/sound/Mp3Info.h"
 
@@ -38,7 +41,15 @@ struct BuildFixture {
     }
 };
 
-bool toolsInstalled() { return programExists("espeak-ng") && programExists("sox") && programExists("lame"); }
+// festival with the volume's voice, sox and lame: what the sounds are made with.
+bool toolsInstalled() {
+    if (!programExists(SpeechProgram) || !programExists(SpeechSystem) || !programExists("sox") || !programExists("lame"))
+        return false;
+    TempDir log;
+    ProcessResult r = runProcess({SpeechSystem, "--batch", "(voice_" + Voice().name + ")"}, (log.dir / "log").string());
+    return r.started && r.exitCode == 0 && r.output.find("ERROR") == std::string::npos;
+}
+constexpr const char* NoTools = "festival with the voice cmu_us_slt_arctic_hts, sox or lame is not installed";
 
 }  // namespace
 
@@ -114,7 +125,7 @@ TEST(VolumeBuilder, AFrameSoundThatNoSoundsFileMakesIsAFault) {
 }
 
 TEST(VolumeBuilder, MakesPlayableSoundsOnceTheSameForTheSameRecipe) {
-    if (!toolsInstalled()) GTEST_SKIP() << "espeak-ng, sox or lame is not installed";
+    if (!toolsInstalled()) GTEST_SKIP() << NoTools;
     BuildFixture f;
     bool ok = false;
     std::string errors;
@@ -144,4 +155,66 @@ TEST(VolumeBuilder, MakesPlayableSoundsOnceTheSameForTheSameRecipe) {
     fresh.build(true, ok, errors);
     ASSERT_TRUE(ok) << errors;
     EXPECT_EQ(fresh.out.read("Volume1/Shared/Sounds/Game_Title.mp3"), title);
+}
+
+TEST(VolumeBuilder, QuotesAndBackslashesInASentenceAreSpokenNotRead) {
+    if (!toolsInstalled()) GTEST_SKIP() << NoTools;
+    // The same words with and without the marks festival's Scheme would stumble on: a quote,
+    // a backslash, a closing bracket. Both are whole sentences, of about the same length.
+    BuildFixture f;
+    f.content.write("sounds/lesson.sounds",
+                    "say Caidan_Intro \"Say \\\"cheese\\\") to the cat, \\\\ then wave.\"\n"
+                    "say Game1_Intro \"Say cheese to the cat, then wave.\"\n");
+    f.content.write("lessons/lesson01.lesson", "lesson 1\ntheme Rainbow balloons\nset things balloons\n"
+                                               "set icon dot{fill=#2D63FA}\nmovie caidan scene=menu.scene\n");
+    bool ok = false;
+    std::string errors;
+    f.build(true, ok, errors);
+    ASSERT_TRUE(ok) << errors;
+    stage::Mp3Info marked = stage::readMp3Info(f.out.read("Volume1/lession1/Sounds/Caidan_Intro.mp3"));
+    stage::Mp3Info plain = stage::readMp3Info(f.out.read("Volume1/lession1/Sounds/Game1_Intro.mp3"));
+    ASSERT_TRUE(marked.ok() && plain.ok());
+    EXPECT_GT(plain.durationMs, 1500);
+    EXPECT_GT(marked.durationMs, plain.durationMs * 8 / 10) << "the sentence stopped at a mark";
+    EXPECT_LT(marked.durationMs, plain.durationMs * 2);
+}
+
+TEST(VolumeBuilder, AVoiceThatFestivalLacksFailsTheBuildAtTheVoiceLine) {
+    if (!toolsInstalled()) GTEST_SKIP() << NoTools;
+    BuildFixture f;
+    std::string volume = f.content.read("volume.txt");
+    volume.replace(volume.find("cmu_us_slt_arctic_hts"), 21, "cmu_us_nobody_hts");
+    f.content.write("volume.txt", volume);
+    bool ok = true;
+    std::string errors;
+    BuildSummary s = f.build(true, ok, errors);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(errors.find("volume.txt:2: error: the voice cmu_us_nobody_hts is not installed for festival"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(s.soundsMade, 0);
+}
+
+TEST(VolumeBuilder, ASpeechRunThatEndsWellButMakesNoWaveIsAFault) {
+    if (!toolsInstalled()) GTEST_SKIP() << NoTools;
+    // A text2wave that stops in festival's Scheme: it says so and still exits 0, as the real
+    // one does. The sound is not made, and the fault names it with what festival said.
+    BuildFixture f;
+    bool ok = false;
+    std::string errors;
+    f.build(true, ok, errors);
+    ASSERT_TRUE(ok) << errors;
+    TempDir bin;
+    bin.write(SpeechProgram, "#!/bin/sh\necho 'SIOD ERROR: stopped'\nexit 0\n");
+    std::filesystem::permissions(bin.dir / SpeechProgram, std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.dir.string() + ":" + path).c_str(), 1);
+    f.content.write("sounds/lesson.sounds", "say Caidan_Intro \"Hi.\"\nsay Game1_Intro \"Play with the $things now.\"\n");
+    BuildSummary s = f.build(true, ok, errors);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(s.soundsMade, 0);
+    EXPECT_NE(errors.find("making Volume1/lession1/Sounds/Game1_Intro.mp3: text2wave made no sound: SIOD ERROR: stopped"),
+              std::string::npos)
+        << errors;
 }

@@ -29,8 +29,8 @@ TEST(VolumeSource, LessonsGiveTheirFoldersVariablesMoviesAndSounds) {
     Diagnostics diag;
     VolumeDef v;
     ASSERT_TRUE(read(tmp, diag, v)) << joined(diag.errors());
-    EXPECT_EQ(v.voice.name, "en-us+f3");
-    EXPECT_EQ(v.voice.speed, 130);
+    EXPECT_EQ(v.voice.name, "cmu_us_slt_arctic_hts");
+    EXPECT_DOUBLE_EQ(v.voice.rate, 0.77);
     ASSERT_EQ(v.lessons.size(), 1u);
     EXPECT_EQ(v.lessons[0].folder, "Volume1/lession1/");
     EXPECT_EQ(v.globals.at("lesson1.things"), "balloons");
@@ -119,7 +119,11 @@ TEST(VolumeSource, FaultsNameTheirFileAndLine) {
         {"sounds/shared.sounds", "effect A\nend\n", {":1:", "effect has no tone"}},
         {"sounds/shared.sounds", "say A \"Hi.\"\nsay A \"Hello.\"\n", {":2:", "is defined twice (first at sounds/shared.sounds:1)"}},
         {"sounds/shared.sounds", "play A\n", {":1:", "unknown statement \"play\" in a sounds file"}},
-        {"volume.txt", "voice en-us+f3 speed=5\n", {"volume.txt:1:", "speed=80-450"}},
+        {"volume.txt", "voice cmu_us_slt_arctic_hts rate=5\n", {"volume.txt:1:", "\"rate=5\" is not rate=0.5-1.5"}},
+        {"volume.txt", "voice cmu_us_slt_arctic_hts speed=130\n", {"volume.txt:1:", "\"speed=130\" is not rate="}},
+        {"volume.txt", "voice en-us+f3\n", {"volume.txt:1:", "\"en-us+f3\" is not a festival voice name"}},
+        {"volume.txt", "voice slt)(system\n", {"volume.txt:1:", "is not a festival voice name"}},
+        {"volume.txt", "voice rate=0.7\n", {"volume.txt:1:", "voice needs a festival voice name"}},
         {"volume.txt", "palette #E60027 red\n", {"volume.txt:1:", "\"red\" is not a colour"}},
         {"volume.txt", "movie main.txt scene=main.scene\n", {"volume.txt:1:", "must end in .movie"}},
         {"volume.txt", "lessons lessons\n", {"volume.txt:1:", "lessons needs the folder"}},

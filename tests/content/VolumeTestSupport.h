@@ -10,7 +10,7 @@ namespace content_testing {
 // shared and per-lesson sounds (speech and an effect).
 inline void writeSmallVolume(const TempDir& tmp) {
     tmp.write("volume.txt", R"(# A small volume for tests.
-voice en-us+f3 speed=130 pitch=70
+voice cmu_us_slt_arctic_hts rate=0.77
 palette #E60027 #3A2E39 #FFD400 #2D63FA
 set volume 1
 movie main.movie scene=main.scene

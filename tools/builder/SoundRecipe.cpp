@@ -41,14 +41,23 @@ Command encode(const std::string& wav, const std::string& mp3) {
 
 }  // namespace
 
+std::vector<std::string> voiceExpressions(const Voice& voice) {
+    return {"(voice_" + voice.name + ")",
+            "(set! hts_engine_params (append hts_engine_params (list (list \"-r\" " + n(voice.rate) + "))))"};
+}
+
 std::vector<Command> soundCommands(const SoundDef& sound, const Voice& voice, const SoundWork& work) {
     std::vector<Command> commands;
     const std::string wav = work.prefix + "sound.wav";
     if (sound.kind == SoundDef::Kind::Speech) {
         const std::string raw = work.prefix + "speech.wav";
-        commands.push_back({SpeechProgram, "-v", voice.name, "-s", std::to_string(voice.speed), "-p",
-                            std::to_string(voice.pitch), "-g", std::to_string(voice.gap), "-w", raw, "-f",
-                            work.textFile});
+        Command say{SpeechProgram};
+        for (const std::string& e : voiceExpressions(voice)) {
+            say.push_back("-eval");
+            say.push_back(e);
+        }
+        say.insert(say.end(), {"-o", raw, work.textFile});
+        commands.push_back(say);
         Command level = sox();
         // The synthesiser's own silence cut at both ends, then a short breath before and
         // after, and the same loudness for every sentence.

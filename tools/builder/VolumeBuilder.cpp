@@ -189,6 +189,48 @@ bool VolumeBuilder::writeMovies() {
     return good;
 }
 
+bool VolumeBuilder::checkVoice(const fs::path& soundWork, std::string& voiceData) {
+    const Voice& voice = m_volume.voice;
+    const SourcePos at = voice.where.line > 0 ? voice.where : SourcePos{show("volume.txt"), 0};
+    // festival loads the voice as the sounds will, and says how it speaks and where its files are.
+    std::string ask = "(begin";
+    for (const std::string& e : voiceExpressions(voice)) ask += " " + e;
+    ask += " (format t \"artroom-voice %s %s\\n\" (Parameter.get 'Synth_Method) (cdr (assoc '" + voice.name +
+           " voice-locations))))";
+    ProcessResult r = runProcess({SpeechSystem, "--batch", ask}, (soundWork / "voice.log").string());
+    const std::string mark = "artroom-voice ";
+    std::size_t found = r.output.rfind(mark);
+    if (!r.started || r.exitCode != 0 || found == std::string::npos) {
+        m_diag.error(at, "the voice " + voice.name + " is not installed for festival" +
+                             (voice.name == "cmu_us_slt_arctic_hts" ? " (Debian package festvox-us-slt-hts)" : "") +
+                             (r.output.empty() ? std::string() : ": " + firstLine(r.output)));
+        return false;
+    }
+    std::istringstream said(firstLine(r.output.substr(found + mark.size())));
+    std::string method, folder;
+    said >> method;
+    std::getline(said >> std::ws, folder);
+    if (method != "HTS") {
+        m_diag.error(at, "the voice " + voice.name + " speaks with festival's " + method +
+                             " method, not HTS: its pace (rate=) cannot be set");
+        return false;
+    }
+    // Every file of the voice, in a fixed order, named and digested.
+    std::vector<fs::path> files;
+    std::error_code ec;
+    if (!folder.empty() && folder != "nil")
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec)) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    voiceData = digest(folder);
+    for (const fs::path& f : files) {
+        std::string bytes;
+        if (readWhole(f, bytes)) voiceData += " " + digest(f.lexically_relative(folder).string() + '\0' + bytes);
+    }
+    voiceData = digest(voiceData);
+    return true;
+}
+
 bool VolumeBuilder::makeSounds(std::ostream& info) {
     const SourcePos volumeFile{show("volume.txt"), 0};
     bool speech = false, effects = false;
@@ -197,7 +239,10 @@ bool VolumeBuilder::makeSounds(std::ostream& info) {
         const char* program;
         const char* package;
         bool needed;
-    } tools[] = {{SpeechProgram, "espeak-ng", speech}, {AudioProgram, "sox", true}, {EncoderProgram, "lame", true}};
+    } tools[] = {{SpeechProgram, "festival", speech},
+                 {SpeechSystem, "festival", speech},
+                 {AudioProgram, "sox", true},
+                 {EncoderProgram, "lame", true}};
     for (const Tool& t : tools) {
         if (t.needed && !programExists(t.program)) {
             m_diag.error(volumeFile, std::string("the sounds need the program ") + t.program +
@@ -212,10 +257,16 @@ bool VolumeBuilder::makeSounds(std::ostream& info) {
     fs::create_directories(soundWork, ec);
     // The tools' versions are part of every recipe: another version may make other bytes.
     std::string versions;
-    for (const Command& c : std::vector<Command>{{SpeechProgram, "--version"}, {AudioProgram, "--version"},
+    for (const Command& c : std::vector<Command>{{SpeechSystem, "--version"}, {AudioProgram, "--version"},
                                                  {EncoderProgram, "--version"}}) {
         ProcessResult r = runProcess(c, (soundWork / "version.log").string());
         versions += firstLine(r.output) + "\n";
+    }
+    // So is the voice's own data: a new release of the voice remakes every sentence.
+    if (speech) {
+        std::string voiceData;
+        if (!checkVoice(soundWork, voiceData)) return false;
+        versions += "voice " + m_volume.voice.name + " " + voiceData + "\n";
     }
 
     std::map<std::string, std::string> stamps = readStamps(m_options.work / StampsFile);
@@ -240,9 +291,11 @@ bool VolumeBuilder::makeSounds(std::ostream& info) {
     auto worker = [&](int id) {
         const fs::path dir = soundWork / ("job" + std::to_string(id));
         std::error_code e;
-        fs::create_directories(dir, e);
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             const SoundDef& s = *jobs[i].sound;
+            // An empty folder for each sound: nothing of the sound before can stand in for a step that failed.
+            fs::remove_all(dir, e);
+            fs::create_directories(dir, e);
             SoundWork work{(dir / "words.txt").string(), (dir / "").string(), (dir / "out.mp3").string()};
             std::string error;
             if (s.kind == SoundDef::Kind::Speech && !writeWhole(work.textFile, s.text + "\n", error)) {
@@ -256,6 +309,15 @@ bool VolumeBuilder::makeSounds(std::ostream& info) {
                     m_diag.error(s.where, "making " + s.out + ": " + c[0] +
                                               (r.started ? " failed (exit " + std::to_string(r.exitCode) + ")"
                                                          : " could not be run") +
+                                              (r.output.empty() ? std::string() : ": " + r.output));
+                    ok = false;
+                    break;
+                }
+                // text2wave ends well even when festival's Scheme stopped it: its wave tells.
+                auto o = std::find(c.begin(), c.end(), "-o");
+                if (c[0] == SpeechProgram && o != c.end() && o + 1 != c.end() &&
+                    (!fs::is_regular_file(*(o + 1), e) || fs::file_size(*(o + 1), e) == 0)) {
+                    m_diag.error(s.where, "making " + s.out + ": " + c[0] + " made no sound" +
                                               (r.output.empty() ? std::string() : ": " + r.output));
                     ok = false;
                     break;

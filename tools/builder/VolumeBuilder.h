@@ -51,6 +51,8 @@ private:
     std::string show(const std::string& rel) const;
     bool writeMovies();
     bool makeSounds(std::ostream& info);
+    // Whether festival has the volume's voice, and a digest of the voice's files.
+    bool checkVoice(const std::filesystem::path& soundWork, std::string& voiceData);
     void removeStale(const std::vector<std::string>& outputs);
 
     BuildOptions m_options;

@@ -380,27 +380,25 @@ bool readVolume(const fs::path& contentDir, Diagnostics& diag, const Show& show,
         const std::string& word = t[0].text;
         if (word == "voice") {
             if (t.size() < 2 || t[1].isPair()) {
-                diag.error(at, "voice needs a voice name: voice en-us+f3 [speed=WPM] [pitch=0-99] [gap=N]");
+                diag.error(at, "voice needs a festival voice name: voice cmu_us_slt_arctic_hts [rate=0.5-1.5]");
                 continue;
             }
             volume.voice.name = t[1].text;
             volume.voice.where = at;
             for (std::size_t i = 2; i < t.size(); ++i) {
-                auto v = parseWhole(t[i].value());
-                const std::string key = t[i].key();
-                if (key == "speed" && v && *v >= 80 && *v <= 450)
-                    volume.voice.speed = static_cast<int>(*v);
-                else if (key == "pitch" && v && *v >= 0 && *v <= 99)
-                    volume.voice.pitch = static_cast<int>(*v);
-                else if (key == "gap" && v && *v >= 0 && *v <= 100)
-                    volume.voice.gap = static_cast<int>(*v);
+                auto v = parseNumber(t[i].value());
+                if (t[i].key() == "rate" && v && *v >= SlowestRate && *v <= FastestRate)
+                    volume.voice.rate = *v;
                 else
-                    diag.error(at, "voice: \"" + t[i].text + "\" is not speed=80-450, pitch=0-99 or gap=0-100");
+                    diag.error(at, "voice: \"" + t[i].text + "\" is not rate=0.5-1.5 (the pace of the voice; 1 is its own)");
             }
+            // The name goes into festival's Scheme as part of a symbol: letters, digits and _ only.
             bool plain = std::all_of(volume.voice.name.begin(), volume.voice.name.end(), [](char c) {
-                return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '_';
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
             });
-            if (!plain) diag.error(at, "voice: \"" + volume.voice.name + "\" is not a voice name");
+            if (!plain)
+                diag.error(at, "voice: \"" + volume.voice.name +
+                                   "\" is not a festival voice name (letters, digits and _, as cmu_us_slt_arctic_hts)");
         } else if (word == "palette") {
             for (std::size_t i = 1; i < t.size(); ++i) {
                 auto c = parseColor(t[i].text);

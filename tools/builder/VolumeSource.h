@@ -41,13 +41,16 @@ struct MovieDef {
     SourcePos where;
 };
 
+// The narration's voice: a festival voice built on the HTS engine, at a pace
+// given by the engine's rate (1 is the voice's own; below 1 is slower).
 struct Voice {
-    std::string name = "en-us+f3";
-    int speed = 130;  // words a minute
-    int pitch = 70;   // 0 to 99; 50 is the voice's own
-    int gap = 2;      // pause between words, in units of 10 ms
+    std::string name = "cmu_us_slt_arctic_hts";
+    double rate = 0.77;
     SourcePos where;
 };
+
+// The range of rates a voice statement accepts.
+inline constexpr double SlowestRate = 0.5, FastestRate = 1.5;
 
 struct Lesson {
     int number = 0;

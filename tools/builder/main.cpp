@@ -6,11 +6,36 @@
 
 // artroom-build-volume: the build step that turns content/ into the application
 // folder. Run by the build system; see docs/authoring.md.
+
+namespace {
+
+// --list-speech: every sentence of the volume as it is said (variables filled
+// in), one a line after its sound's path and a tab; for scripts/measure-voice.py.
+int listSpeech(const std::filesystem::path& content) {
+    builder::Diagnostics diag;
+    builder::VolumeDef volume;
+    bool ok = builder::readVolume(content, diag, [&content](const std::string& rel) { return (content / rel).generic_string(); }, volume);
+    for (const std::string& e : diag.errors()) std::cerr << e << "\n";
+    if (!ok || diag.hasErrors()) return 1;
+    for (const builder::SoundDef& s : volume.sounds) {
+        if (s.kind != builder::SoundDef::Kind::Speech) continue;
+        std::string words = s.text;
+        for (char& c : words)
+            if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+        std::cout << s.out << '\t' << words << '\n';
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     builder::BuildOptions options;
+    bool speechList = false;
     auto usage = [] {
         std::cerr << "usage: artroom-build-volume --content DIR --out DIR --work DIR [--jobs N] [--stamp FILE] "
-                     "[--movies-only]\n";
+                     "[--movies-only]\n"
+                     "       artroom-build-volume --content DIR --list-speech\n";
         return 2;
     };
     for (int i = 1; i < argc; ++i) {
@@ -36,10 +61,13 @@ int main(int argc, char** argv) {
             options.jobs = static_cast<int>(n);
         } else if (a == "--movies-only") {
             options.makeSounds = false;
+        } else if (a == "--list-speech") {
+            speechList = true;
         } else {
             return usage();
         }
     }
+    if (speechList) return options.content.empty() ? usage() : listSpeech(options.content);
     if (options.content.empty() || options.out.empty() || options.work.empty()) return usage();
     try {
         builder::VolumeBuilder b(options);
