@@ -16,12 +16,13 @@ using content_testing::TempDir;
 
 namespace {
 
-// Two half-second 480 Hz tones, made with the builder's tools:
-//   sox -R -D -n -r 44100 -b 16 -c 1 t.wav synth 0.5 sine 480 fade q 0.005 0.5 0.005 gain -n -4
+// Two half-second tones of 44100 / 2048 * 20 Hz, made with the builder's tools:
+//   sox -R -D -n -r 44100 -b 16 -c 1 t.wav synth 0.5 sine 430.6640625 fade q 0.005 0.5 0.005 gain -n -4
 //   lame --quiet --noreplaygain -m m -b 64 t.wav tone-loud.mp3
-// and the same at -8 dB for tone-soft.mp3. Decoded they peak at -4.44 and -8.44 dBFS. A frame
-// at 60 a second holds exactly 8 of their periods, so two of them started on different frames
-// are in phase and their peaks add up: loud and soft together reach -0.19 dBFS.
+// and the same at -8 dB for tone-soft.mp3. Decoded they peak at -4.44 and -8.44 dBFS. A buffer
+// of the mixer holds exactly 20 of their periods, and the mixer starts every sound at a
+// buffer's edge, so two of them are in phase and their peaks add up wherever the buffers
+// fall: loud and soft together reach -0.19 dBFS.
 const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "mix";
 const char* kClip = "Volume1/Shared/Movies/dui1.movie";
 const char* kLoud = "Volume1/Shared/Sounds/Loud.mp3";
@@ -130,6 +131,41 @@ TEST(FeedbackMix, SumsSoundsAtTheirStartsAndNamesWhatSoundsAtThePeak) {
     EXPECT_NEAR(low.peak().db, 20 * std::log10(30000 / FullScale), 1e-9);
     EXPECT_EQ(low.peak().sounding, std::vector<std::string>{"c"});
     EXPECT_LT(SoundMix(1.0).peak().db, -100);
+}
+
+// The mixer starts a sound at the first buffer edge after it is asked for: sounds that do not
+// meet at the moments asked may meet on the output, and the mix is judged by the loudest way.
+TEST(FeedbackMix, SoundsMeetWhereTheMixersBuffersCanPutThem) {
+    auto constant = [](std::size_t frames) {
+        DecodedSound s;
+        s.samples.assign(frames * 2, 16000);
+        return s;
+    };
+    const double oneSample = 1.0 / MixRate;
+    struct Case {
+        const char* what;
+        std::size_t firstLength, secondAt;  // in sample frames
+        bool meet;
+    };
+    const Case cases[] = {
+        // Asked for within one buffer, both start on its edge.
+        {"1100 samples apart", 1000, 1100, true},
+        // 5000 samples apart: 4096 or 6144 on the output, and at 4096 the first still plays.
+        {"5000 samples apart", 4500, 5000, true},
+        // More than a buffer after the first has ended: apart, however the buffers fall.
+        {"a buffer after the end", 1000, 1000 + MixBuffer + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedSound first = constant(c.firstLength), second = constant(100);
+        SoundMix exact(1.0);
+        exact.add("first", first, 0);
+        exact.add("second", second, double(c.secondAt) * oneSample);
+        EXPECT_NEAR(exact.peak().db, 20 * std::log10(16000 / FullScale), 1e-9);
+        MixPeak p = loudestMix({{"first", &first, 0.0}, {"second", &second, double(c.secondAt) * oneSample}}, 1.0);
+        EXPECT_NEAR(p.db, 20 * std::log10((c.meet ? 32000 : 16000) / FullScale), 1e-9);
+        EXPECT_EQ(p.sounding.size(), c.meet ? 2u : 1u);
+    }
 }
 
 // The rule at work on a built clip: sounds that together pass -1 dBFS fail it, wherever in the

@@ -209,6 +209,31 @@ MixPeak SoundMix::peak() const {
     return p;
 }
 
+MixPeak loudestMix(const std::vector<PlacedSound>& sounds, double endSeconds) {
+    // Where the clip's frame 1 falls in the mixer's buffer (0 to MixBuffer - 1 sample frames
+    // after a buffer's start) decides each sound's real start: the first buffer edge at or
+    // after the moment it is asked for. Only the offsets where a start crosses an edge give
+    // a new set of gaps between the sounds.
+    std::vector<std::size_t> asked, offsets{0};
+    for (const PlacedSound& s : sounds) {
+        asked.push_back(std::size_t(std::max(0L, std::lround(s.seconds * MixRate))));
+        offsets.push_back((MixBuffer - asked.back() % MixBuffer) % MixBuffer);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    MixPeak loudest;
+    for (std::size_t offset : offsets) {
+        SoundMix mix(endSeconds);
+        for (std::size_t i = 0; i < sounds.size(); ++i) {
+            const std::size_t edge = (offset + asked[i] + MixBuffer - 1) / MixBuffer * MixBuffer;
+            if (sounds[i].sound) mix.add(sounds[i].name, *sounds[i].sound, double(edge - offset) / MixRate);
+        }
+        MixPeak p = mix.peak();
+        if (p.db > loudest.db) loudest = std::move(p);
+    }
+    return loudest;
+}
+
 void checkFeedbackMix(stage::Stage& stage, const std::filesystem::path& app, const std::string& movie,
                       const std::function<void(const std::string& object, const std::string& what)>& report) {
     const ClipSounds clip = playFeedbackClip(stage, movie);
@@ -216,10 +241,10 @@ void checkFeedbackMix(stage::Stage& stage, const std::filesystem::path& app, con
         report("-", "the mix of its sounds cannot be measured: " + clip.problem);
         return;
     }
-    SoundMix mix(clip.endSeconds);
     const std::size_t maxFrames = std::size_t(std::ceil(clip.endSeconds * MixRate)) + 1;
     std::map<std::string, DecodedSound> decoded;
     std::map<std::string, bool> usable;
+    std::vector<PlacedSound> placed;
     for (const SoundStart& s : clip.starts) {
         auto known = usable.find(s.path);
         if (known == usable.end()) {
@@ -233,9 +258,9 @@ void checkFeedbackMix(stage::Stage& stage, const std::filesystem::path& app, con
             known = usable.emplace(s.path, ok).first;
             if (ok) decoded.emplace(s.path, std::move(sound));
         }
-        if (known->second) mix.add(s.path, decoded.at(s.path), s.seconds);
+        if (known->second) placed.push_back(PlacedSound{s.path, &decoded.at(s.path), s.seconds});
     }
-    const MixPeak peak = mix.peak();
+    const MixPeak peak = loudestMix(placed, clip.endSeconds);
     if (peak.db <= LoudestFeedbackDb) return;
     // The sounds at that moment, each named once, in the order they started: "A twice and B".
     std::vector<std::pair<std::string, int>> names;

@@ -78,14 +78,29 @@ private:
     std::vector<Span> m_spans;
 };
 
+// A sound to mix, started at a moment of the clip.
+struct PlacedSound {
+    std::string name;
+    const DecodedSound* sound = nullptr;
+    double seconds = 0;
+};
+
+// The mixer mixes this many sample frames at a time (MixerBackend.cpp), and a
+// sound asked for in the middle of one buffer begins with the next: two sounds
+// asked for 0.20 s apart play 8192 or 10240 samples apart (0.19 or 0.23 s),
+// depending on where the buffers fall, which nothing in the clip decides.
+constexpr std::size_t MixBuffer = 2048;
+
+// The loudest of the mixes the mixer can make of these sounds, over every way
+// its buffers may fall against the clip's frames (at most one more way than
+// there are sounds: the gaps between the sounds' real starts change only where
+// a start crosses a buffer's edge). The moment is in seconds of the clip.
+MixPeak loudestMix(const std::vector<PlacedSound>& sounds, double endSeconds);
+
 // Measures a built feedback movie's mix and reports each problem as one line
 // ("the mix of its sounds peaks at -0.4 dBFS at 1.25 s; ..."), with the object
-// it concerns ("-" for the clip as a whole). The sounds are mixed at the moments
-// the timelines start them; the mixer itself starts each at its next buffer, up
-// to 46 ms later, so sounds that overlap here may sit a little differently on a
-// real output: content that wants certainty keeps an effect and a voice apart.
-// A sound the runtime refuses to open never starts, and is left to the checks
-// of the movie's frame sounds.
+// it concerns ("-" for the clip as a whole). A sound the runtime refuses to
+// open never starts, and is left to the checks of the movie's frame sounds.
 void checkFeedbackMix(stage::Stage& stage, const std::filesystem::path& app, const std::string& movie,
                       const std::function<void(const std::string& object, const std::string& what)>& report);
 
