@@ -19,7 +19,8 @@ namespace {
 // Two half-second tones of 44100 / 2048 * 20 Hz, made with the builder's tools:
 //   sox -R -D -n -r 44100 -b 16 -c 1 t.wav synth 0.5 sine 430.6640625 fade q 0.005 0.5 0.005 gain -n -4
 //   lame --quiet --noreplaygain -m m -b 64 t.wav tone-loud.mp3
-// and the same at -8 dB for tone-soft.mp3. Decoded they peak at -4.44 and -8.44 dBFS. A buffer
+// and the same at -8 dB for tone-soft.mp3 and -0.2 dB for tone-full.mp3. Decoded they peak at
+// -4.44, -8.44 and -0.64 dBFS. A buffer
 // of the mixer holds exactly 20 of their periods, and the mixer starts every sound at a
 // buffer's edge, so two of them are in phase and their peaks add up wherever the buffers
 // fall: loud and soft together reach -0.19 dBFS.
@@ -27,6 +28,7 @@ const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_p
 const char* kClip = "Volume1/Shared/Movies/dui1.movie";
 const char* kLoud = "Volume1/Shared/Sounds/Loud.mp3";
 const char* kSoft = "Volume1/Shared/Sounds/Soft.mp3";
+const char* kFull = "Volume1/Shared/Sounds/Full.mp3";
 
 std::string fixture(const std::string& name) {
     std::ifstream in(kFixtures / name, std::ios::binary);
@@ -53,6 +55,7 @@ struct MixFixture {
     MixFixture() {
         app.write(kLoud, fixture("tone-loud.mp3"));
         app.write(kSoft, fixture("tone-soft.mp3"));
+        app.write(kFull, fixture("tone-full.mp3"));
     }
 
     // The clip's gaps.
@@ -187,6 +190,8 @@ TEST(FeedbackMix, AClipWhoseSoundsTogetherPeakOverMinusOneDbfsFails) {
          "and clips, where Volume1/Shared/Sounds/Loud.mp3 plays twice at once"},
         {"in a nested clip", clipJson(R"("1": "../Sounds/Loud.mp3")", R"([{"frame": 4, "place": {"symbol": "N"}}])", nested),
          3.96, "Volume1/Shared/Sounds/Loud.mp3 twice and Volume1/Shared/Sounds/Soft.mp3 sound together"},
+        {"one sound alone", clipJson(R"("1": "../Sounds/Full.mp3", "40": "../Sounds/Soft.mp3")"), -0.64,
+         "dBFS (Volume1/Shared/Sounds/Full.mp3 alone is that loud: it needs a lower level)"},
         {"loud, soft once it has ended", clipJson(R"("1": "../Sounds/Loud.mp3", "40": "../Sounds/Soft.mp3")"), 0, nullptr},
         {"soft twice", clipJson(R"("1": "../Sounds/Soft.mp3", "7": "../Sounds/Soft.mp3")"), 0, nullptr},
         {"loud together past the clip's end", clipJson(R"("1": "../Sounds/Soft.mp3", "90": "../Sounds/Loud.mp3")"), 0, nullptr},

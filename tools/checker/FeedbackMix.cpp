@@ -281,8 +281,11 @@ void checkFeedbackMix(stage::Stage& stage, const std::filesystem::path& app, con
         what += ", where " + where + " sound together";
     else if (peak.sounding.size() > 1)
         what += ", where " + names[0].first + " plays" + times(names[0].second) + " at once";
-    what += "; keep it below " + decibels(LoudestFeedbackDb) +
-            " dBFS (a softer effect, or the voice after the effect's loud part)";
+    what += "; keep it below " + decibels(LoudestFeedbackDb) + " dBFS";
+    if (peak.sounding.size() > 1)
+        what += " (a softer effect, or the voice after the effect's loud part)";
+    else if (!peak.sounding.empty())
+        what += " (" + peak.sounding[0] + " alone is that loud: it needs a lower level)";
     report("-", what);
 }
 
