@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "FeedbackMix.h"
 #include "VolumeLayout.h"
 #include "stage/movie/MovieData.h"
 #include "stage/movie/MovieLoader.h"
@@ -284,6 +285,8 @@ void VolumeChecker::checkFeedback(const std::string& movie, const stage::MovieDa
                         seconds(end - start) + " s later (make the clip longer or start the sound earlier)");
         }
     }
+    checkFeedbackMix(*m_stage, m_options.app, movie,
+                     [&](const std::string& object, const std::string& what) { gap(movie, object, what); });
 }
 
 void VolumeChecker::checkButtons(const std::string& movie, const stage::Clip& root, bool screen) {
