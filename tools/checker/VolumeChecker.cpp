@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "RestingPlaces.h"
 #include "VolumeLayout.h"
 #include "stage/movie/MovieData.h"
 #include "stage/movie/MovieLoader.h"
@@ -186,6 +187,9 @@ void VolumeChecker::checkMovie(const std::string& movie) {
             }
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
+            // Last, for it plays the clips: where the things they move come to rest.
+            for (const RestingFault& f : checkRestingPlaces(*m_stage, *shown, buttonsKeptClear(), screen))
+                gap(movie, f.object, f.what);
         }
         loader->unload();
         m_stage->root()->removeAllChildren();
