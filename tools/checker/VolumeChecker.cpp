@@ -8,6 +8,7 @@
 #include <set>
 
 #include "FeedbackMix.h"
+#include "RestingPlaces.h"
 #include "VolumeLayout.h"
 #include "stage/movie/MovieData.h"
 #include "stage/movie/MovieLoader.h"
@@ -187,6 +188,9 @@ void VolumeChecker::checkMovie(const std::string& movie) {
             }
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
+            // Last, for it plays the clips: where the things they move come to rest.
+            for (const RestingFault& f : checkRestingPlaces(*m_stage, *shown, buttonsKeptClear(), screen))
+                gap(movie, f.object, f.what);
         }
         loader->unload();
         m_stage->root()->removeAllChildren();
