@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "CardLooks.h"
 #include "VolumeLayout.h"
 #include "stage/movie/MovieData.h"
 #include "stage/movie/MovieLoader.h"
@@ -186,6 +187,7 @@ void VolumeChecker::checkMovie(const std::string& movie) {
             }
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
+            for (const CardLooks::Problem& p : CardLooks::judge(*shown)) gap(movie, p.object, p.what);
         }
         loader->unload();
         m_stage->root()->removeAllChildren();
