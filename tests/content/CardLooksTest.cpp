@@ -80,6 +80,8 @@ TEST(CardLooks, JudgesEachCardByItsPixels) {
         // The picture of a numbered card drawn elsewhere: white on the card's cream disc.
         {"btn4", {{"contrast of picture and card", "#FFFFFF", "#FFF8E7", "delta E 9"}}},
         {"btn5", {}},
+        // A blue card on blue water.
+        {"onBlue", {{"contrast of card and backdrop", "#2D63FA", "delta E 0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.card);

@@ -31,6 +31,7 @@ constexpr double OneColour = 12;       // delta E within which pixels are one co
 constexpr double NoiseShare = 0.002;   // colours rarer than this (edges blending) form no colour of their own
 constexpr int ChamferStraight = 3;     // the distance of one pixel across, in the chamfer's units
 constexpr int ChamferDiagonal = 4;
+constexpr double Band = 12;            // pixels round a card whose colours are what it lies on
 
 struct Lab {
     double l = 0, a = 0, b = 0;
@@ -325,8 +326,9 @@ void judgeSite(stage::Renderer& renderer, stage::Node& root, const Site& site, c
 
     View view;
     view.scale = std::clamp(CardPixels / std::max(cb.width, cb.height), SmallestScale, LargestScale);
-    const double left = std::min(cb.x, pb.x) - 2, top = std::min(cb.y, pb.y) - 2;
-    const double right = std::max(cb.right(), pb.right()) + 2, bottom = std::max(cb.bottom(), pb.bottom()) + 2;
+    const double margin = Band / view.scale + 2;
+    const double left = std::min(cb.x, pb.x) - margin, top = std::min(cb.y, pb.y) - margin;
+    const double right = std::max(cb.right(), pb.right()) + margin, bottom = std::max(cb.bottom(), pb.bottom()) + margin;
     view.region = stage::Rect::make(left, top, right - left, bottom - top);
     view.width = std::clamp(static_cast<int>(std::ceil(view.region.width * view.scale)), 1, LargestSide);
     view.height = std::clamp(static_cast<int>(std::ceil(view.region.height * view.scale)), 1, LargestSide);
@@ -346,6 +348,27 @@ void judgeSite(stage::Renderer& renderer, stage::Node& root, const Site& site, c
             out.push_back({object, "contrast of picture and card: the picture's colour " + hex(p) + " (" + percent(p.share) +
                                        " of it) is too near the card's " + hex(c) + " (delta E " + units(d) +
                                        "; colours a child tells apart differ by " + units(CardLooks::SameColour) + ")"});
+        }
+    }
+
+    // Contrast of card and backdrop: the card's own colour against what lies round it.
+    if (!cardColours.empty()) {
+        const Colour own = *std::max_element(cardColours.begin(), cardColours.end(),
+                                             [](const Colour& a, const Colour& b) { return a.share < b.share; });
+        const bool holderShown = holder->visible(), picShown = pic->visible();
+        holder->setVisible(false);
+        pic->setVisible(false);
+        Picture round = renderAlone(renderer, root, view);
+        holder->setVisible(holderShown);
+        pic->setVisible(picShown);
+        const std::vector<int> fromCard = distanceTo(cardPixels.drawn, view.width, view.height);
+        for (std::size_t i = 0; i < round.drawn.size(); ++i)
+            round.drawn[i] = round.drawn[i] && fromCard[i] > 0 && fromCard[i] <= Band * ChamferStraight;
+        for (const Colour& r : mainColours(round)) {
+            const double d = deltaE(own.lab, r.lab);
+            if (d >= CardLooks::SameColour) continue;
+            out.push_back({object, "contrast of card and backdrop: the card's colour " + hex(own) + " is too near " + hex(r) +
+                                       " (" + percent(r.share) + " of what lies round it; delta E " + units(d) + ")"});
         }
     }
 

@@ -10,7 +10,7 @@ class Node;
 namespace checker {
 
 // How the pictures on cards look: a picture a child can tell apart from its
-// card, lying inside the card's disc.
+// card, on a card that stands out from what it lies on, inside the card's disc.
 //
 // A card is a clip with a child named `card` (the plate it is drawn on). Its
 // picture is its child `pic`; a card named with a number (`btn3`) whose picture
@@ -23,6 +23,9 @@ namespace checker {
 //   at least MainShare of its pixels, leaving out the ink of outlines) each
 //   differ from every main colour of the card (its fill, its disc) by at least
 //   SameColour, a CIE76 colour difference in Lab.
+// - Contrast of card and backdrop: the card's own colour (its largest) differs
+//   by SameColour from every main colour of what lies in a band round it,
+//   drawn without the card.
 // - A picture past its card's disc: the disc is the area of one colour round
 //   the card's middle (up to the first outline; the whole face of a card that
 //   has no disc). At most PastShare of the picture's pixels lie farther than
