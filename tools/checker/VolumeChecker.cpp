@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "CardLooks.h"
 #include "FeedbackMix.h"
 #include "RestingPlaces.h"
 #include "VolumeLayout.h"
@@ -188,6 +189,7 @@ void VolumeChecker::checkMovie(const std::string& movie) {
             }
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
+            for (const CardLooks::Problem& p : CardLooks::judge(*shown)) gap(movie, p.object, p.what);
             // Last, for it plays the clips: where the things they move come to rest.
             for (const RestingFault& f : checkRestingPlaces(*m_stage, *shown, buttonsKeptClear(), screen))
                 gap(movie, f.object, f.what);
