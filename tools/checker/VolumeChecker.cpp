@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "TextLooks.h"
 #include "VolumeLayout.h"
 #include "stage/movie/MovieData.h"
 #include "stage/movie/MovieLoader.h"
@@ -73,7 +74,8 @@ struct VolumeChecker::ButtonPlace {
     stage::Rect bounds;
 };
 
-VolumeChecker::VolumeChecker(CheckOptions options) : m_options(std::move(options)) {
+VolumeChecker::VolumeChecker(CheckOptions options)
+    : m_options(std::move(options)), m_text(std::make_unique<TextLooks>()) {
     declareVolumeBaseline(m_baseline);
     m_stage = std::make_unique<stage::Stage>(stage::StageConfig{m_options.app.string(), 1280, 720, 60},
                                              stage::makeSilentBackend());
@@ -173,13 +175,15 @@ void VolumeChecker::checkMovie(const std::string& movie) {
     checkFrameSounds(movie, data);
     if (VolumeLayout::isFeedback(movie)) checkFeedback(movie, data);
 
+    // Looks are judged as a child sees them: loaded, on display, come to rest.
+    std::shared_ptr<stage::MovieLoader> loader;
+    std::shared_ptr<stage::Clip> shown;
     if (m_options.checkButtons) {
-        // Looks are judged as a child sees them: loaded, on display, come to rest.
-        auto loader = std::make_shared<stage::MovieLoader>(*m_stage);
+        loader = std::make_shared<stage::MovieLoader>(*m_stage);
         m_stage->root()->addChild(loader);
         loader->load(movie);
         m_stage->tick();
-        if (auto shown = loader->content()) {
+        if ((shown = loader->content())) {
             for (int i = 0; i < RestTicks; ++i) {
                 m_stage->tick();
                 if (!m_stage->lastTickBusy()) break;
@@ -187,6 +191,9 @@ void VolumeChecker::checkMovie(const std::string& movie) {
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
         }
+    }
+    for (Gap& g : m_text->check(movie, data, shown.get())) m_gaps.push_back(std::move(g));
+    if (loader) {
         loader->unload();
         m_stage->root()->removeAllChildren();
         m_stage->sound().stopAll();
