@@ -6,6 +6,7 @@
 #include "builder/MovieWriter.h"
 #include "stage/scene/Clip.h"
 #include "stage/scene/Stage.h"
+#include "stage/scene/TextField.h"
 
 using namespace builder;
 using content_testing::joined;
@@ -31,7 +32,7 @@ symbol Screen frames=30 class=tanmi1 variant=4
     key 20 scale=1.5 rotation=10
     key 30 visible=false
   place btnNext symbol=Btn x=1200 y=360
-  place txt text="Hello" size=40 box=0,0,300,60 align=center
+  place txt text="Hello" size=40 box=0,0,300,60 align=center valign=middle
   place glint art=dot x=20 y=20 tint=#2D63FA tintAmount=0.5 takesPointer=false childrenTakePointer=false
 end
 root Screen
@@ -101,6 +102,10 @@ TEST(MovieWriter, EveryKeyframeIsWrittenInFullSoThatThePlayedMovieMatchesTheScen
     ASSERT_EQ(btn->childCount(), 1u);
     EXPECT_EQ(btn->childAt(0)->effects().size(), 1u);
     EXPECT_EQ(btn->childAt(0)->effects()[0].blurX, 8);
+    auto txt = std::dynamic_pointer_cast<stage::TextField>(root->childByName("txt"));
+    ASSERT_TRUE(txt);
+    EXPECT_EQ(txt->format().align, stage::TextAlign::Center);
+    EXPECT_EQ(txt->format().valign, stage::TextVAlign::Middle);
     // The colour setting and the pointer flags are read back as the scene gave them.
     auto glint = root->childByName("glint");
     ASSERT_TRUE(glint);

@@ -22,7 +22,7 @@ symbol Anim frames=30
     key 1 art=dot x=10 y=20 scale=0 takesPointer=false tween=out
     key 20 scale=1.5 tween=inout
     key 30 scale=1
-  place txt text="Hi there" size=40 box=-50,-20,100,40 align=center color=#FFFFFF bold=true
+  place txt text="Hi there" size=40 box=-50,-20,100,40 align=center valign=middle color=#FFFFFF bold=true
 end
 root Anim
 )",
@@ -50,6 +50,7 @@ root Anim
     EXPECT_EQ(text.text.text, "Hi there");
     EXPECT_EQ(text.text.size, 40);
     EXPECT_EQ(text.text.align, stage::TextAlign::Center);
+    EXPECT_EQ(text.text.valign, stage::TextVAlign::Middle);
     EXPECT_EQ(text.text.color, 0xFFFFFFu);
     EXPECT_TRUE(text.text.bold);
     EXPECT_EQ(text.text.box.width, 100);
@@ -186,22 +187,27 @@ TEST(SceneParser, FaultsNameTheirLineAndWhatIsWrong) {
         {"symbol A frames=0\nend\nroot A\n", 1, "frames=0 is not a frame count"},
         {"symbol A\n  place x art=dot wobble=3\nend\nroot A\n", 2, "unknown property \"wobble\""},
         {"symbol A\n  key 5 art=dot\nend\nroot A\n", 2, "key comes after a \"layer\" line"},
-        {"symbol A\n  layer l\n    key 10 art=dot\n    key 5 x=1\nend\nroot A\n", 4, "key 5 must come after the layer's key 10"},
+        {"symbol A\n  layer l\n    key 10 art=dot\n    key 5 x=1\nend\nroot A\n", 4,
+         "key 5 must come after the layer's key 10"},
         {"symbol A\n  layer l\n    key 1 x=1\nend\nroot A\n", 3, "needs what it places"},
         {"symbol A\n  goto 3 rest\nend\nroot A\n", 2, "symbol A has no label rest"},
         {"symbol A\n  place b symbol=Nope\nend\nroot A\n", 2, "there is no symbol Nope"},
         {"symbol A\n  place b shape=nope\nend\nroot A\n", 2, "there is no shape nope"},
         {"symbol A\n  place b art=dot text=\"x\"\nend\nroot A\n", 2, "places one thing"},
         {"symbol A\n  place b art=dot size=3\nend\nroot A\n", 2, "belong to text placements"},
+        {"symbol A\n  place b text=\"x\" valign=centre\nend\nroot A\n", 2,
+         "valign=centre is not top, middle or bottom"},
         {"symbol A\n  place b art=dot x=ten\nend\nroot A\n", 2, "x=ten is not a number"},
         {"symbol A\n  place b art=dot alpha=2\nend\nroot A\n", 2, "alpha=2 is not a number of 0 to 1"},
         {"symbol A\n  place b art=dot tween=bouncy\nend\nroot A\n", 2, "tween=bouncy is not one of"},
-        {"symbol A\n  place b art=dot glowBlur=3\nend\nroot A\n", 2, "glowBlur needs a glow=#RRGGBB before it"},
+        {"symbol A\n  place b art=dot glowBlur=3\nend\nroot A\n", 2,
+         "glowBlur needs a glow=#RRGGBB before it"},
         {"symbol A\n  place b art=things/../dot\nend\nroot A\n", 2, "is not a picture name"},
         {"symbol A\n  place b art=dot{fill=\"<x>\"}\nend\nroot A\n", 2, "may only hold letters"},
         {"symbol A\n  place b art=$nope\nend\nroot A\n", 2, "unknown variable $nope"},
         {"symbol A frames=2\n  stop 5\nend\nroot A\n", 1, "has frames=2 but uses frame 5"},
-        {"symbol A\nend\nsymbol A\nend\nroot A\n", 3, "symbol A is defined twice (first at scenes/test.scene:1)"},
+        {"symbol A\nend\nsymbol A\nend\nroot A\n", 3,
+         "symbol A is defined twice (first at scenes/test.scene:1)"},
         {"symbol A\n  place b art=dot\nroot A\n", 1, "symbol A has no \"end\""},
         {"wobble\nsymbol A\nend\nroot A\n", 1, "unknown statement \"wobble\""},
         {"symbol A\n  wobble\nend\nroot A\n", 2, "unknown statement \"wobble\" in a symbol"},

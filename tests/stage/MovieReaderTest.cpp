@@ -209,6 +209,7 @@ TEST(MovieReader, ReadsEveryPartOfAFullMovie) {
     EXPECT_EQ(txt.text.box.width, 300);
     EXPECT_EQ(txt.text.box.height, 80);
     EXPECT_EQ(txt.text.align, TextAlign::Center);
+    EXPECT_EQ(txt.text.valign, TextVAlign::Middle);
     EXPECT_TRUE(txt.text.bold);
     EXPECT_FALSE(txt.text.wrap);
 
@@ -220,6 +221,7 @@ TEST(MovieReader, ReadsEveryPartOfAFullMovie) {
     EXPECT_EQ(plain.text.color, defaults.color);
     EXPECT_EQ(plain.text.box.width, defaults.box.width);
     EXPECT_EQ(plain.text.align, defaults.align);
+    EXPECT_EQ(plain.text.valign, TextVAlign::Top);
     EXPECT_EQ(plain.text.wrap, defaults.wrap);
     EXPECT_EQ(plain.tween, Ease::Linear);
     // "glow" comes first, then the effects list in order.
@@ -617,25 +619,48 @@ TEST(MovieReader, SkipsAKeyframeWithABadTextDefinition) {
     auto lost = [](const MovieData& m) { EXPECT_TRUE(keyFrames(m, "Main", 1).empty()); };
     runElementCases({
         {"size 0", text({{"size", 0}}), {at + "text: size 0 is out of range (1 to 1000) (skipped)"}, lost},
-        {"an unknown alignment", text({{"align", "middle"}}),
-         {at + "text: align \"middle\" is not one of left, center, right (skipped)"}, lost},
-        {"a box of three numbers", text({{"box", {1, 2, 3}}}),
-         {at + "text: box is not [x, y, width, height] (width and height 0 to 1000000) (skipped)"}, lost},
-        {"a box of negative width", text({{"box", {0, 0, -5, 10}}}),
-         {at + "text: box is not [x, y, width, height] (width and height 0 to 1000000) (skipped)"}, lost},
-        {"a box holding a string", text({{"box", {0, "0", 5, 10}}}),
-         {at + "text: box is not [x, y, width, height] (width and height 0 to 1000000) (skipped)"}, lost},
-        {"a short colour", text({{"color", "#12345"}}),
-         {at + "text: color \"#12345\" is not a colour (\"#RRGGBB\") (skipped)"}, lost},
-        {"a colour without #", text({{"color", "123456"}}),
-         {at + "text: color \"123456\" is not a colour (\"#RRGGBB\") (skipped)"}, lost},
+        {"an unknown alignment",
+         text({{"align", "middle"}}),
+         {at + "text: align \"middle\" is not one of left, center, right (skipped)"},
+         lost},
+        {"an unknown vertical alignment",
+         text({{"valign", "center"}}),
+         {at + "text: valign \"center\" is not one of top, middle, bottom (skipped)"},
+         lost},
+        {"a box of three numbers",
+         text({{"box", {1, 2, 3}}}),
+         {at + "text: box is not [x, y, width, height] (width and height 0 to 1000000) (skipped)"},
+         lost},
+        {"a box of negative width",
+         text({{"box", {0, 0, -5, 10}}}),
+         {at + "text: box is not [x, y, width, height] (width and height 0 to 1000000) (skipped)"},
+         lost},
+        {"a box holding a string",
+         text({{"box", {0, "0", 5, 10}}}),
+         {at + "text: box is not [x, y, width, height] (width and height 0 to 1000000) (skipped)"},
+         lost},
+        {"a short colour",
+         text({{"color", "#12345"}}),
+         {at + "text: color \"#12345\" is not a colour (\"#RRGGBB\") (skipped)"},
+         lost},
+        {"a colour without #",
+         text({{"color", "123456"}}),
+         {at + "text: color \"123456\" is not a colour (\"#RRGGBB\") (skipped)"},
+         lost},
         {"an empty font", text({{"font", ""}}), {at + "text: font is empty (skipped)"}, lost},
         {"text that is a number", text({{"text", 5}}), {at + "text: text 5 is not a string (skipped)"}, lost},
-        {"text too long", text({{"text", std::string(limits::MaxTextBytes + 1, 'a')}}),
-         {at + "text: text is 65537 bytes long, more than 65536 (skipped)"}, lost},
-        {"text holding NUL", text({{"text", std::string("a\0b", 3)}}), {at + "text: holds a NUL character (skipped)"},
+        {"text too long",
+         text({{"text", std::string(limits::MaxTextBytes + 1, 'a')}}),
+         {at + "text: text is 65537 bytes long, more than 65536 (skipped)"},
          lost},
-        {"bold as a string", text({{"bold", "yes"}}), {at + "text: bold \"yes\" is not true or false (skipped)"}, lost},
+        {"text holding NUL",
+         text({{"text", std::string("a\0b", 3)}}),
+         {at + "text: holds a NUL character (skipped)"},
+         lost},
+        {"bold as a string",
+         text({{"bold", "yes"}}),
+         {at + "text: bold \"yes\" is not true or false (skipped)"},
+         lost},
         {"a text that is a string", text("hello"), {at + "text \"hello\" is not an object (skipped)"}, lost},
     });
 }

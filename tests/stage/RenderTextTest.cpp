@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "RenderSupport.h"
 #include "stage/render/Fonts.h"
 #include "stage/render/Renderer.h"
@@ -82,6 +84,51 @@ TEST(RenderTextTest, AlignmentPlacesTheLineInTheBox) {
         EXPECT_GT(r.ink.right(), 370) << wrap;
         EXPECT_NEAR(l.ink.width, r.ink.width, 1) << wrap;
     }
+}
+
+TEST(RenderTextTest, MiddleCentresCapitalsAndDigitsWhateverTheFontsAscentAndDescent) {
+    // The volume's font has a tall ascent and a deep descent: a line placed from the
+    // box's top sits low. Middle puts the capitals' and digits' middle at the box's.
+    struct Case {
+        const char* text;
+        double size;
+        Rect box;
+    } cases[] = {
+        {"7", 28, Rect::make(170, 80, 60, 40)},      {"10", 46, Rect::make(160, 70, 80, 60)},
+        {"1-2", 38, Rect::make(130, 74, 140, 52)},   {"HI", 84, Rect::make(140, 50, 120, 100)},
+        {"1\n2", 30, Rect::make(150, 40, 100, 120)},  // two lines: the span of both
+    };
+    for (const Case& c : cases) {
+        TextDef def = textIn(c.box, c.text, TextAlign::Center);
+        def.size = c.size;
+        def.valign = TextVAlign::Middle;
+        Drawn d = draw(def);
+        const double threshold = 0.75;  // anti-aliased edges, and the digits' round overshoot
+        EXPECT_NEAR(d.ink.y + d.ink.height / 2, c.box.y + c.box.height / 2, threshold) << c.text;
+        EXPECT_NEAR(d.ink.x + d.ink.width / 2, c.box.x + c.box.width / 2, 1.5) << c.text;
+        EXPECT_EQ(d.outside, 0) << c.text;
+        // The same text placed from the top is visibly off the middle.
+        def.valign = TextVAlign::Top;
+        Drawn top = draw(def);
+        EXPECT_GT(std::abs(top.ink.y + top.ink.height / 2 - (c.box.y + c.box.height / 2)), 2) << c.text;
+    }
+}
+
+TEST(RenderTextTest, BottomPutsTheLastLineOnTheBoxsFoot) {
+    Rect box = Rect::make(20, 20, 360, 160);
+    TextDef top = textIn(box, "Paint the sky");
+    TextDef bottom = top;
+    bottom.valign = TextVAlign::Bottom;
+    Drawn t = draw(top), b = draw(bottom);
+    EXPECT_LT(t.ink.y, 40);
+    EXPECT_GT(b.ink.y, 130);
+    EXPECT_LE(b.ink.bottom(), box.bottom());
+    EXPECT_NEAR(b.ink.height, t.ink.height, 1);
+    // Its ink is where the layout says it is.
+    Fonts fonts;
+    Rect ink = fonts.inkExtents(bottom);
+    EXPECT_NEAR(ink.y, b.ink.y, 1.5);
+    EXPECT_NEAR(ink.bottom(), b.ink.bottom(), 1.5);
 }
 
 TEST(RenderTextTest, WrappingBreaksLinesToTheBoxWidth) {

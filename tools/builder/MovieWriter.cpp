@@ -64,6 +64,8 @@ Json placementJson(const stage::Placement& p) {
         tj["color"] = colorText(t.color);
         tj["box"] = Json::array({num(t.box.x), num(t.box.y), num(t.box.width), num(t.box.height)});
         if (t.align != stage::TextAlign::Left) tj["align"] = t.align == stage::TextAlign::Center ? "center" : "right";
+        if (t.valign != stage::TextVAlign::Top)
+            tj["valign"] = t.valign == stage::TextVAlign::Middle ? "middle" : "bottom";
         if (t.bold) tj["bold"] = true;
         if (!t.wrap) tj["wrap"] = false;
         j["text"] = tj;

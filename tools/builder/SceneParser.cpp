@@ -546,7 +546,7 @@ bool SceneParser::applyProps(Context& cx, const std::vector<Token>& t, std::size
                 number(key, value, 0, 1, k.glow->alpha);
             }
         } else if (key == "size" || key == "color" || key == "font" || key == "box" || key == "align" ||
-                   key == "bold" || key == "wrap") {
+                   key == "valign" || key == "bold" || key == "wrap") {
             textProps = true;
             stage::TextDef& d = p.text;
             if (key == "size") {
@@ -584,6 +584,15 @@ bool SceneParser::applyProps(Context& cx, const std::vector<Token>& t, std::size
                     d.align = stage::TextAlign::Right;
                 else
                     fail("align=" + value + " is not left, center or right");
+            } else if (key == "valign") {
+                if (value == "top")
+                    d.valign = stage::TextVAlign::Top;
+                else if (value == "middle")
+                    d.valign = stage::TextVAlign::Middle;
+                else if (value == "bottom")
+                    d.valign = stage::TextVAlign::Bottom;
+                else
+                    fail("valign=" + value + " is not top, middle or bottom");
             } else if (key == "bold") {
                 flag(key, value, d.bold);
             } else {
@@ -594,7 +603,7 @@ bool SceneParser::applyProps(Context& cx, const std::vector<Token>& t, std::size
         }
     }
     if (good && textProps && p.kind != stage::PlaceKind::Text && (whatGiven || k.valid))
-        fail("size, color, font, box, align, bold and wrap belong to text placements");
+        fail("size, color, font, box, align, valign, bold and wrap belong to text placements");
     return good;
 }
 

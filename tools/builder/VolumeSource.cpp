@@ -334,33 +334,6 @@ int longestSentenceWords(const std::string& text) {
     return std::max(longest, words);
 }
 
-std::string brokenWordPair(const std::string& text) {
-    auto isArticle = [](const std::string& w) { return w == "a" || w == "an" || w == "the"; };
-    std::string last, lastAsWritten, word, asWritten;
-    bool onlySpaces = false;  // between the last word and this one
-    auto endWord = [&]() -> std::string {
-        if (word.empty()) return {};
-        std::string found;
-        if (onlySpaces && !last.empty() && (word == last || (isArticle(word) && isArticle(last))))
-            found = lastAsWritten + " " + asWritten;
-        last = word, lastAsWritten = asWritten;
-        word.clear(), asWritten.clear();
-        onlySpaces = true;
-        return found;
-    };
-    for (char c : text) {
-        const bool letter = std::isalnum(static_cast<unsigned char>(c)) || c == '\'' || static_cast<unsigned char>(c) >= 0x80;
-        if (letter) {
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            asWritten += c;
-            continue;
-        }
-        if (std::string found = endWord(); !found.empty()) return found;
-        if (c != ' ') onlySpaces = false;
-    }
-    return endWord();
-}
-
 bool readVolume(const fs::path& contentDir, Diagnostics& diag, const Show& show, VolumeDef& volume) {
     const std::size_t before = diag.errorCount();
     FileReading f;

@@ -9,6 +9,7 @@
 
 #include "Diagnostics.h"
 #include "SceneParser.h"
+#include "shared/WordPairs.h"
 
 namespace builder {
 
@@ -76,10 +77,7 @@ bool readVolume(const std::filesystem::path& contentDir, Diagnostics& diag,
 
 // The words of the longest sentence of a narration text.
 int longestSentenceWords(const std::string& text);
-// Two words in a row that a sentence filled from a template can get wrong: the
-// same word twice ("the the") or an article before an article ("a the"), with
-// nothing but spaces between them. Empty when there is none. Words repeated
-// with a comma between them ("up, up, up", "beep, beep") are meant.
-std::string brokenWordPair(const std::string& text);
+// A word twice or an article before an article in narration (shared with the checker).
+using wording::brokenWordPair;
 
 }  // namespace builder

@@ -10,6 +10,7 @@
 #include "CardLooks.h"
 #include "FeedbackMix.h"
 #include "RestingPlaces.h"
+#include "TextLooks.h"
 #include "VolumeLayout.h"
 #include "stage/movie/MovieData.h"
 #include "stage/movie/MovieLoader.h"
@@ -76,7 +77,8 @@ struct VolumeChecker::ButtonPlace {
     stage::Rect bounds;
 };
 
-VolumeChecker::VolumeChecker(CheckOptions options) : m_options(std::move(options)) {
+VolumeChecker::VolumeChecker(CheckOptions options)
+    : m_options(std::move(options)), m_text(std::make_unique<TextLooks>()) {
     declareVolumeBaseline(m_baseline);
     m_stage = std::make_unique<stage::Stage>(stage::StageConfig{m_options.app.string(), 1280, 720, 60},
                                              stage::makeSilentBackend());
@@ -176,13 +178,16 @@ void VolumeChecker::checkMovie(const std::string& movie) {
     checkFrameSounds(movie, data);
     if (VolumeLayout::isFeedback(movie)) checkFeedback(movie, data);
 
+    // Looks are judged as a child sees them: loaded, on display, come to rest.
+    std::shared_ptr<stage::MovieLoader> loader;
+    std::shared_ptr<stage::Clip> shown;
+    bool textChecked = false;
     if (m_options.checkButtons) {
-        // Looks are judged as a child sees them: loaded, on display, come to rest.
-        auto loader = std::make_shared<stage::MovieLoader>(*m_stage);
+        loader = std::make_shared<stage::MovieLoader>(*m_stage);
         m_stage->root()->addChild(loader);
         loader->load(movie);
         m_stage->tick();
-        if (auto shown = loader->content()) {
+        if ((shown = loader->content())) {
             for (int i = 0; i < RestTicks; ++i) {
                 m_stage->tick();
                 if (!m_stage->lastTickBusy()) break;
@@ -190,10 +195,17 @@ void VolumeChecker::checkMovie(const std::string& movie) {
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
             for (const CardLooks::Problem& p : CardLooks::judge(*shown)) gap(movie, p.object, p.what);
+            for (Gap& g : m_text->check(movie, data, shown.get())) m_gaps.push_back(std::move(g));
+            textChecked = true;
             // Last, for it plays the clips: where the things they move come to rest.
             for (const RestingFault& f : checkRestingPlaces(*m_stage, *shown, buttonsKeptClear(), screen))
                 gap(movie, f.object, f.what);
         }
+    }
+    // Without a screen at rest, the texts of the movie's frames are still laid out.
+    if (!textChecked)
+        for (Gap& g : m_text->check(movie, data, nullptr)) m_gaps.push_back(std::move(g));
+    if (loader) {
         loader->unload();
         m_stage->root()->removeAllChildren();
         m_stage->sound().stopAll();

@@ -18,6 +18,8 @@ struct MovieData;
 
 namespace checker {
 
+class TextLooks;
+
 // One thing a movie lacks: "file: object: what is missing".
 struct Gap {
     std::string file;
@@ -37,7 +39,9 @@ struct CheckOptions {
     // Binds the classes that movies name. Without it, every class the volume
     // uses is bound to a stand-in, so that unknown names are still caught.
     std::function<void(stage::ClassRegistry&)> registerClasses;
-    // Whether to check the looks of buttons (size, holes, safe area, same place everywhere).
+    // Whether to check the looks of what each movie shows at rest: its buttons (size,
+    // holes, safe area, same place everywhere) and its text on the pictures under it.
+    // What every text defines (its fit in its box, its words) is checked always.
     bool checkButtons = true;
 };
 
@@ -77,6 +81,7 @@ private:
     int m_movies = 0;
     std::vector<std::string> m_soundsSeen;
     std::vector<ButtonPlace> m_places;
+    std::unique_ptr<TextLooks> m_text;
 };
 
 }  // namespace checker

@@ -25,6 +25,10 @@ inline constexpr int MovieFormatVersion = 2;
 
 enum class Ease { None, Linear, In, Out, InOut };
 enum class TextAlign { Left, Center, Right };
+// Where the lines sit in a box's height. Middle centres the span from the top of
+// the first line's capitals to the last line's baseline, so that digits and
+// capitals look centred whatever the font's ascent and descent.
+enum class TextVAlign { Top, Middle, Bottom };
 enum class PlaceKind { Symbol, Shape, Text };
 
 struct TextDef {
@@ -34,6 +38,7 @@ struct TextDef {
     unsigned color = 0x3A2E39;  // 0xRRGGBB
     Rect box = Rect::make(0, 0, 200, 40);
     TextAlign align = TextAlign::Left;
+    TextVAlign valign = TextVAlign::Top;
     bool bold = false;
     bool wrap = true;
 };

@@ -11,7 +11,8 @@ void MovieReader::unknownPlacementKeys(const std::string& where, const Json& pla
                  "glow", "effects", "takesPointer", "childrenTakePointer", "tween"});
     Fields f(place);
     if (const Json* text = f.find("text"))
-        unknownKeys(where + "text: ", *text, {"text", "font", "size", "color", "box", "align", "bold", "wrap"});
+        unknownKeys(where + "text: ", *text,
+                    {"text", "font", "size", "color", "box", "align", "valign", "bold", "wrap"});
     if (const Json* color = f.find("color")) {
         unknownKeys(where + "color: ", *color, {"multiply", "add", "tint", "amount"});
         Fields cf(*color);
@@ -142,6 +143,19 @@ bool MovieReader::readText(const Json& v, TextDef& t, std::string& why) {
             t.align = TextAlign::Right;
         } else {
             why = "text: align " + describe(*align) + " is not one of left, center, right";
+            return false;
+        }
+    }
+    if (const Json* valign = f.find("valign")) {
+        const auto* a = valign->get_ptr<const std::string*>();
+        if (a && *a == "top") {
+            t.valign = TextVAlign::Top;
+        } else if (a && *a == "middle") {
+            t.valign = TextVAlign::Middle;
+        } else if (a && *a == "bottom") {
+            t.valign = TextVAlign::Bottom;
+        } else {
+            why = "text: valign " + describe(*valign) + " is not one of top, middle, bottom";
             return false;
         }
     }

@@ -62,16 +62,36 @@ FcConfig* folderConfig(const std::string& dir, std::string& family, std::string&
     return config;
 }
 
-PangoLayout* makeLayout(PangoContext* context, const TextDef& def, const std::string& family,
-                        double& offsetX) {
+// The height of the capitals above the baseline in the layout's font, measured
+// on a capital H (digits stand as tall in the volume's font).
+double capHeight(PangoContext* context, const PangoFontDescription* desc) {
+    PangoLayout* probe = pango_layout_new(context);
+    pango_layout_set_font_description(probe, desc);
+    pango_layout_set_text(probe, "H", -1);
+    PangoRectangle ink;
+    pango_layout_get_extents(probe, &ink, nullptr);
+    const double baseline = static_cast<double>(pango_layout_get_baseline(probe));
+    g_object_unref(probe);
+    return (baseline - ink.y) / PANGO_SCALE;
+}
+
+// A layout of the text in its box, and where its top left goes relative to the
+// box's inner corner (the box less its gutter).
+struct Placed {
+    PangoLayout* layout = nullptr;
+    double x = 0, y = 0;
+};
+
+Placed makeLayout(PangoContext* context, const TextDef& def, const std::string& family) {
+    Placed placed;
     PangoLayout* layout = pango_layout_new(context);
+    placed.layout = layout;
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, family.c_str());
     pango_font_description_set_weight(desc, def.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     double size = std::isfinite(def.size) ? std::clamp(def.size, MinFontSize, MaxFontSize) : MinFontSize;
     pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
     pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
     // Text cut at a byte limit may end inside a character; pango wants whole ones.
     gchar* valid = g_utf8_make_valid(def.text.data(), static_cast<gssize>(def.text.size()));
     pango_layout_set_text(layout, valid, -1);
@@ -81,7 +101,6 @@ PangoLayout* makeLayout(PangoContext* context, const TextDef& def, const std::st
     PangoAlignment align = def.align == TextAlign::Center  ? PANGO_ALIGN_CENTER
                            : def.align == TextAlign::Right ? PANGO_ALIGN_RIGHT
                                                            : PANGO_ALIGN_LEFT;
-    offsetX = 0;
     if (def.wrap) {
         pango_layout_set_width(layout, static_cast<int>(inner * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -92,10 +111,27 @@ PangoLayout* makeLayout(PangoContext* context, const TextDef& def, const std::st
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         double w = static_cast<double>(logical.width) / PANGO_SCALE;
-        if (align == PANGO_ALIGN_CENTER) offsetX = (inner - w) / 2;
-        if (align == PANGO_ALIGN_RIGHT) offsetX = inner - w;
+        if (align == PANGO_ALIGN_CENTER) placed.x = (inner - w) / 2;
+        if (align == PANGO_ALIGN_RIGHT) placed.x = inner - w;
     }
-    return layout;
+
+    const double innerHeight = std::max(0.0, def.box.height - 2 * Gutter);
+    if (def.valign == TextVAlign::Bottom) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        placed.y = innerHeight - static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+    } else if (def.valign == TextVAlign::Middle) {
+        PangoLayoutIter* line = pango_layout_get_iter(layout);
+        const double first = static_cast<double>(pango_layout_iter_get_baseline(line)) / PANGO_SCALE;
+        double last = first;
+        while (pango_layout_iter_next_line(line))
+            last = static_cast<double>(pango_layout_iter_get_baseline(line)) / PANGO_SCALE;
+        pango_layout_iter_free(line);
+        const double top = first - capHeight(context, desc);
+        placed.y = innerHeight / 2 - (top + last) / 2;
+    }
+    pango_font_description_free(desc);
+    return placed;
 }
 
 }  // namespace
@@ -144,13 +180,12 @@ void Fonts::drawText(cairo_t* cr, const TextDef& def) const {
     cairo_rectangle(cr, def.box.x, def.box.y, def.box.width, def.box.height);
     cairo_clip(cr);
     pango_cairo_update_context(cr, m_context);
-    double offsetX = 0;
-    PangoLayout* layout = makeLayout(m_context, def, m_private ? m_family : def.font, offsetX);
+    Placed placed = makeLayout(m_context, def, m_private ? m_family : def.font);
     cairo_set_source_rgb(cr, ((def.color >> 16) & 0xFF) / 255.0, ((def.color >> 8) & 0xFF) / 255.0,
                          (def.color & 0xFF) / 255.0);
-    cairo_move_to(cr, def.box.x + Gutter + offsetX, def.box.y + Gutter);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
+    cairo_move_to(cr, def.box.x + Gutter + placed.x, def.box.y + Gutter + placed.y);
+    pango_cairo_show_layout(cr, placed.layout);
+    g_object_unref(placed.layout);
     cairo_restore(cr);
 }
 
@@ -167,18 +202,33 @@ void Fonts::warmUp() const {
     cairo_surface_destroy(surface);
 }
 
-Rect Fonts::inkExtents(const TextDef& def) const {
-    if (def.text.empty()) return {};
-    double offsetX = 0;
-    PangoLayout* layout = makeLayout(m_context, def, m_private ? m_family : def.font, offsetX);
-    PangoRectangle ink;
-    pango_layout_get_extents(layout, &ink, nullptr);
-    g_object_unref(layout);
-    return Rect::make(def.box.x + Gutter + offsetX + static_cast<double>(ink.x) / PANGO_SCALE,
-                      def.box.y + Gutter + static_cast<double>(ink.y) / PANGO_SCALE,
-                      static_cast<double>(ink.width) / PANGO_SCALE,
-                      static_cast<double>(ink.height) / PANGO_SCALE);
+TextLayout Fonts::layOut(const TextDef& def) const {
+    TextLayout out;
+    if (def.text.empty()) return out;
+    Placed placed = makeLayout(m_context, def, m_private ? m_family : def.font);
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(placed.layout, &ink, &logical);
+    auto inBox = [&](const PangoRectangle& r) {
+        return Rect::make(def.box.x + Gutter + placed.x + static_cast<double>(r.x) / PANGO_SCALE,
+                          def.box.y + Gutter + placed.y + static_cast<double>(r.y) / PANGO_SCALE,
+                          static_cast<double>(r.width) / PANGO_SCALE,
+                          static_cast<double>(r.height) / PANGO_SCALE);
+    };
+    out.ink = inBox(ink);
+    out.logical = inBox(logical);
+    const char* text = pango_layout_get_text(placed.layout);
+    out.text = text ? text : "";
+    PangoLayoutIter* line = pango_layout_get_iter(placed.layout);
+    do {
+        out.lineStarts.push_back(
+            static_cast<std::size_t>(pango_layout_iter_get_line_readonly(line)->start_index));
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    g_object_unref(placed.layout);
+    return out;
 }
+
+Rect Fonts::inkExtents(const TextDef& def) const { return layOut(def).ink; }
 
 void Fonts::resetAtExit() {
     // Every font map of pango starts loading the system's font configuration on

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "stage/movie/MovieData.h"
 
@@ -9,6 +10,14 @@ typedef struct _PangoContext PangoContext;
 typedef struct _PangoFontMap PangoFontMap;
 
 namespace stage {
+
+// How the text of a field lies in its box once laid out, in the field's own units.
+struct TextLayout {
+    Rect ink;                             // the drawn pixels
+    Rect logical;                         // the lines' boxes: their full height, ascent to descent
+    std::string text;                     // the text as laid out (made valid UTF-8)
+    std::vector<std::size_t> lineStarts;  // byte offsets into `text`, one for each line
+};
 
 // The fonts of text fields: a private font configuration that holds only the
 // volume's font, with hinting off and grey antialiasing, so that text is laid
@@ -37,6 +46,8 @@ public:
     void drawText(cairo_t* cr, const TextDef& def) const;
     // The extent of the laid-out text in the same units (without the clip).
     Rect inkExtents(const TextDef& def) const;
+    // The layout that drawText draws (without the clip).
+    TextLayout layOut(const TextDef& def) const;
     // Lays out and draws a line once, off screen, so that the first text of a
     // screen does not wait for the font files to be read and set up.
     void warmUp() const;

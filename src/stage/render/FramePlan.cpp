@@ -55,7 +55,8 @@ std::uint64_t textKey(const TextDef& d) {
     Hasher h;
     h.add(d.text), h.add(d.font), h.add(d.size), h.add(static_cast<std::uint64_t>(d.color));
     h.add(d.box.x), h.add(d.box.y), h.add(d.box.width), h.add(d.box.height);
-    h.add(static_cast<std::uint64_t>(d.align)), h.add(static_cast<std::uint64_t>(d.bold));
+    h.add(static_cast<std::uint64_t>(d.align)), h.add(static_cast<std::uint64_t>(d.valign));
+    h.add(static_cast<std::uint64_t>(d.bold));
     h.add(static_cast<std::uint64_t>(d.wrap));
     return h.value();
 }
