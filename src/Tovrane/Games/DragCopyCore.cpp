@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "Tovrane/Common.h"
 #include "MechanicListen.h"
+#include "Tovrane/Common.h"
 #include "Tovrane/Named.h"
 #include "stage/scene/Stage.h"
 #include "stage/scene/TextField.h"
@@ -15,7 +15,8 @@ namespace Games {
 namespace {
 
 // The text field `txt` of a piece, or null; one that is not a text field is reported.
-std::shared_ptr<stage::TextField> labelOf(const stage::Node& piece, const std::function<void(std::string)>& report) {
+std::shared_ptr<stage::TextField> labelOf(const stage::Node& piece,
+                                          const std::function<void(std::string)>& report) {
     auto txt = piece.childByName("txt");
     if (!txt) return nullptr;
     if (txt->kind() != stage::NodeKind::Text) {
@@ -80,7 +81,8 @@ void DragCopyCore::InitGame(int btnCount, const std::string& _btnName, const std
     container = _container;
     if (!_scales.empty()) {
         if (_scales.size() != 2)
-            trace("two copy scales expected, " + std::to_string(_scales.size()) + " given; a missing one is 1");
+            trace("two copy scales expected, " + std::to_string(_scales.size()) +
+                  " given; a missing one is 1");
         for (std::size_t k = 0; k < 2 && k < _scales.size(); ++k) {
             if (std::isfinite(_scales[k]))
                 scales[k] = _scales[k];
@@ -116,7 +118,8 @@ void DragCopyCore::InitGame(int btnCount, const std::string& _btnName, const std
             if (auto txt = labelOf(*piece, [this](const std::string& l) { trace(l); }))
                 txt->setText(txts[static_cast<std::size_t>(i)]);
             else
-                trace(name + " has no text field txt for its label \"" + txts[static_cast<std::size_t>(i)] + "\"");
+                trace(name + " has no text field txt for its label \"" + txts[static_cast<std::size_t>(i)] +
+                      "\"");
             piece->setField(scaleValueField, scales[0]);
         }
         if (Tovrane::nameIndex(piece->name(), btnName) != i)
@@ -126,13 +129,13 @@ void DragCopyCore::InitGame(int btnCount, const std::string& _btnName, const std
             if (auto* node = e.currentNode()) self.onPiecePress(*node, e);
         });
         listenWhileAlive(*piece, stage::events::Release, *this,
-                        [](DragCopyCore& self, stage::Event&) { self.onRelease(); });
+                         [](DragCopyCore& self, stage::Event&) { self.onRelease(); });
     }
 
     // 4. The rotate button, when the screen has one.
     if (auto rotate = _container->childByName("btnRotate"))
         listenWhileAlive(*rotate, stage::events::Click, *this,
-                        [](DragCopyCore& self, stage::Event&) { self.onRotate(); });
+                         [](DragCopyCore& self, stage::Event&) { self.onRotate(); });
 
     // 5.
     Restart();
@@ -179,7 +182,8 @@ void DragCopyCore::onPiecePress(stage::Node& piece, stage::Event&) {
 stage::Node::Ptr DragCopyCore::CopyBtn(stage::Node& piece, stage::Point stagePoint) {
     stage::Stage* st = piece.stage();
     if (!m_host || !st || m_host->stage() != st) {
-        trace(std::string("no copy of ") + piece.name() + (m_host ? ": host is not on display" : ": no host"));
+        trace(std::string("no copy of ") + piece.name() +
+              (m_host ? ": host is not on display" : ": no host"));
         return nullptr;
     }
     // 1. A fresh piece of the same kind, just beneath the topmost child of host.
@@ -208,7 +212,8 @@ stage::Node::Ptr DragCopyCore::CopyBtn(stage::Node& piece, stage::Point stagePoi
     listenWhileAlive(*copy, stage::events::Press, *this, [](DragCopyCore& self, stage::Event& e) {
         if (auto* node = e.currentNode()) self.onCopyPress(*node);
     });
-    listenWhileAlive(*copy, stage::events::Release, *this, [](DragCopyCore& self, stage::Event&) { self.onRelease(); });
+    listenWhileAlive(*copy, stage::events::Release, *this,
+                     [](DragCopyCore& self, stage::Event&) { self.onRelease(); });
     return copy;
 }
 

@@ -50,7 +50,8 @@ public:
     //  _isSetTop  a pressed copy comes to the front of `host`
     void InitGame(int btnCount, const std::string& btnName, const std::vector<int>& _limits,
                   const stage::Node::Ptr& _container, const std::vector<double>& _scales = {},
-                  double rotateTri = -1, const std::vector<std::string>& btnTxts = {}, bool _isSetTop = false);
+                  double rotateTri = -1, const std::vector<std::string>& btnTxts = {},
+                  bool _isSetTop = false);
 
     // Removes every copy (and anything else in `host`) and puts every palette
     // piece back, visible, at its place and scale of the build, unturned.

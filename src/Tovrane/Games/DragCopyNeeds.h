@@ -10,10 +10,11 @@ namespace Games {
 struct DragCopyUse {
     int btnCount = 0;
     std::string btnName = "btn";
-    bool inPanel = true;   // the palette pieces lie in `panelHost` (Drag_Free_CopyInHost); else in the root
-    bool wrapper = false;  // Drag_Free_Copy_Tanmi3: the menu button and picture, the cover, the panel's background
-    bool rotate = false;   // the screen turns the current piece with `btnRotate`
-    int labelCount = 0;    // the first pieces that get a label in their text field `txt`
+    bool inPanel = true;  // the palette pieces lie in `panelHost` (Drag_Free_CopyInHost); else in the root
+    bool wrapper =
+        false;  // Drag_Free_Copy_Tanmi3: the menu button and picture, the cover, the panel's background
+    bool rotate = false;  // the screen turns the current piece with `btnRotate`
+    int labelCount = 0;   // the first pieces that get a label in their text field `txt`
 };
 
 // Adds to `needs` what the palette finds in a movie: `host`, the palette

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Tovrane/Common.h"
 #include "MechanicListen.h"
+#include "Tovrane/Common.h"
 #include "Tovrane/Named.h"
 #include "stage/scene/Stage.h"
 
@@ -19,9 +19,10 @@ void Drag_Free_Copy_Tanmi3::trace(const std::string& line) const {
     Tovrane::Common::getInstance()->trace(std::string(kWho) + ": " + line);
 }
 
-void Drag_Free_Copy_Tanmi3::InitGame(int btnCount, const std::string& btnName, const std::vector<int>& _limits,
-                                     const stage::Node::Ptr& _container, const std::vector<double>& _scales,
-                                     double rotateTri, const std::vector<std::string>& btnTxts, bool _isSetTop) {
+void Drag_Free_Copy_Tanmi3::InitGame(int btnCount, const std::string& btnName,
+                                     const std::vector<int>& _limits, const stage::Node::Ptr& _container,
+                                     const std::vector<double>& _scales, double rotateTri,
+                                     const std::vector<std::string>& btnTxts, bool _isSetTop) {
     if (m_built) {
         trace("InitGame runs once; a second call is ignored");
         return;
@@ -49,14 +50,15 @@ void Drag_Free_Copy_Tanmi3::InitGame(int btnCount, const std::string& btnName, c
     // 2. The menu button, when the screen has one.
     if (auto btnMenu = _container->childByName("btnMenu"))
         listenWhileAlive(*btnMenu, stage::events::Click, *this,
-                        [](Drag_Free_Copy_Tanmi3& self, stage::Event&) { self.onMenuButton(); });
+                         [](Drag_Free_Copy_Tanmi3& self, stage::Event&) { self.onMenuButton(); });
 
     // 3. and 4. Scrolling the panel by its background.
     if (auto bg = m_panel ? Tovrane::findNamed(m_panel.get(), "bg", kWho) : nullptr) {
         listenWhileAlive(*bg, stage::events::Press, *this,
-                        [](Drag_Free_Copy_Tanmi3& self, stage::Event&) { self.startScroll(); });
+                         [](Drag_Free_Copy_Tanmi3& self, stage::Event&) { self.startScroll(); });
         for (const char* end : {stage::events::Leave, stage::events::Release})
-            listenWhileAlive(*bg, end, *this, [](Drag_Free_Copy_Tanmi3& self, stage::Event&) { self.stopScroll(); });
+            listenWhileAlive(*bg, end, *this,
+                             [](Drag_Free_Copy_Tanmi3& self, stage::Event&) { self.stopScroll(); });
     }
 
     // 5.

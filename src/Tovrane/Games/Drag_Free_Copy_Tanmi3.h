@@ -23,7 +23,8 @@ public:
     // The parameters of DragCopyCore::InitGame, handed on unchanged to the core.
     void InitGame(int btnCount, const std::string& btnName, const std::vector<int>& _limits,
                   const stage::Node::Ptr& _container, const std::vector<double>& _scales = {},
-                  double rotateTri = -1, const std::vector<std::string>& btnTxts = {}, bool _isSetTop = false);
+                  double rotateTri = -1, const std::vector<std::string>& btnTxts = {},
+                  bool _isSetTop = false);
     // Restarts the core and closes the menu.
     void Restart();
     // Shows (true) or hides `menu` and `panelHost` together.
