@@ -10,6 +10,7 @@
 #include "Tovrane/btn_Color0_2.h"
 #include "Tovrane/wrong.h"
 #include "stage/scene/Clip.h"
+#include "qingjing.h"
 #include "tanmi1.h"
 
 namespace {
@@ -67,6 +68,7 @@ void registerAllClasses(stage::ClassRegistry& registry) {
         });
     }
     // The screens built so far take the place of their placeholders.
+    registry.add<Codes::qingjing>("qingjing");
     registry.add<Codes::tanmi1>("tanmi1");
     registry.add<Tovrane::wrong>("wrong");
     registry.add<Tovrane::btn_Color0_2>("btn_Color0_2");
@@ -79,6 +81,7 @@ void registerAllRequirements(Tovrane::RequirementRegistry& registry) {
         const Tovrane::ScreenKind* k = &kind;
         registry.add(kind.movie, [k](int /*variant*/, MovieNeeds& needs) { Tovrane::Base::declareScreen(*k, needs); });
     }
+    registry.add("qingjing", Codes::qingjing::declare);
     registry.add("tanmi1", Codes::tanmi1::declare);
     registry.add("wrong", [](int, MovieNeeds& needs) { needs.objects.push_back(object("", Tovrane::wrong::lastFrame)); });
     registry.add("btn_Color0_2", [](int, MovieNeeds& needs) { needs.objects.push_back(object("bg", 2)); });

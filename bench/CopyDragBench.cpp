@@ -1,0 +1,232 @@
+// A frame of an explore-and-build screen with the copy-and-drag palette, drawn
+// as the window draws it at 1920 x 1080 (scale 1.5) but without a window: 100
+// copies on the screen, made by pointer input through the palette, and one of
+// them dragged round a circle through the crowd, the pointer moving every
+// frame (on top of the others, or among them). Each frame is a
+// move, a tick, the changed rectangles and a render into them on paper, on a
+// canvas kept from frame to frame. Reports the median and 99th percentile of
+// the CPU time per frame besides the mean.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Tovrane/Common.h"
+#include "Tovrane/Games/Drag_Free_Copy_Tanmi3.h"
+#include "stage/host/HeadlessHost.h"
+#include "stage/render/Renderer.h"
+
+using namespace stage;
+using nlohmann::json;
+
+namespace {
+
+constexpr int OutputWidth = 1920;
+constexpr int OutputHeight = 1080;
+constexpr double OutputScale = 1.5;
+constexpr std::size_t MaxRects = 8;
+constexpr int Pieces = 5;
+constexpr int CopiesEach = 20;  // 100 copies in all
+
+// Palette pieces as the volume draws them: bold outlines, flat fills, a few curves.
+const char* const PieceArt[Pieces] = {
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3'>"
+    "<circle cx='0' cy='-20' r='14' fill='#FF6FA8'/><circle cx='19' cy='-6' r='14' fill='#FF6FA8'/>"
+    "<circle cx='12' cy='16' r='14' fill='#FF6FA8'/><circle cx='-12' cy='16' r='14' fill='#FF6FA8'/>"
+    "<circle cx='-19' cy='-6' r='14' fill='#FF6FA8'/><circle r='10' fill='#FFD400'/></g></svg>",
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><path d='M0,-36 L10,-11 L36,-11 "
+    "L15,5 L23,32 L0,16 L-23,32 L-15,5 L-36,-11 L-10,-11 Z' fill='#FFD400' stroke='#3A2E39' stroke-width='3' "
+    "stroke-linejoin='round'/></svg>",
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3' "
+    "stroke-linejoin='round'><path d='M-30,-2 L0,-32 L30,-2 Z' fill='#E4572E'/><rect x='-24' y='-2' "
+    "width='48' "
+    "height='34' fill='#FFF1C9'/><rect x='-7' y='12' width='14' height='20' fill='#8B5A3C'/></g></svg>",
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3'>"
+    "<path d='M22,0 L38,-14 L38,14 Z' fill='#2D63FA'/><ellipse cx='-4' cy='0' rx='28' ry='17' "
+    "fill='#5FB7FF'/>"
+    "<circle cx='-18' cy='-4' r='3' fill='#3A2E39'/></g></svg>",
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3'>"
+    "<path d='M0,20 C-4,26 4,30 0,38' fill='none'/><ellipse cx='0' cy='-6' rx='22' ry='26' fill='#94DD2F'/>"
+    "<path d='M-10,-20 C-6,-26 0,-28 6,-26' fill='none' stroke='#FFFFFF' stroke-width='4'/></g></svg>",
+};
+
+json place(const std::string& name, const std::string& key, const std::string& ref, double x, double y,
+           double scale = 1) {
+    return json::array({json{
+        {"frame", 1},
+        {"place", {{"name", name}, {key, ref}, {"x", x}, {"y", y}, {"scaleX", scale}, {"scaleY", scale}}}}});
+}
+
+json shape(const std::string& svg) { return json{{"svg", svg}}; }
+
+std::string box(int w, int h, const char* fill) {
+    return "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " + std::to_string(w) + " " +
+           std::to_string(h) + "'><rect width='" + std::to_string(w) + "' height='" + std::to_string(h) +
+           "' rx='18' fill='" + fill + "' stroke='#3A2E39' stroke-width='4'/></svg>";
+}
+
+// The screen: a picture to build on, the copies' host, and on the right the
+// panel of five palette pieces, taller than the cover, with its menu button.
+std::string screenMovie() {
+    json m;
+    m["format"] = 2;
+    m["stage"] = {{"width", 1280}, {"height", 720}, {"fps", 60}};
+    m["root"] = "Screen";
+    json shapes;
+    shapes["sky"] = shape(
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1280 720'><rect width='1280' height='720' "
+        "fill='#BFE8FF'/><path d='M0,520 C300,460 600,560 1280,500 L1280,720 L0,720 Z' fill='#94DD2F' "
+        "stroke='#3A2E39' stroke-width='4'/><circle cx='160' cy='120' r='60' fill='#FFD400' stroke='#3A2E39' "
+        "stroke-width='4'/></svg>");
+    shapes["cover"] = shape(box(220, 720, "#FFF1C9"));
+    shapes["bg"] = shape(box(200, 1400, "#FFE3A3"));
+    shapes["button"] = shape(box(70, 70, "#FC9812"));
+    shapes["menu"] = shape(box(240, 60, "#FF6FA8"));
+    for (int i = 0; i < Pieces; ++i) shapes["piece" + std::to_string(i)] = shape(PieceArt[i]);
+    m["shapes"] = shapes;
+
+    json symbols;
+    json screen = json::array();
+    screen.push_back(place("sky", "shape", "sky", 0, 0));
+    screen.push_back(place("host", "symbol", "Holder", 0, 0));
+    screen.push_back(place("mcCover", "symbol", "Cover", 1060, 0));
+    screen.push_back(place("panelHost", "symbol", "Panel", 1070, 0));
+    screen.push_back(place("menu", "symbol", "Menu", 800, 20));
+    screen.push_back(place("btnMenu", "symbol", "Button", 1180, 640));
+    screen.push_back(place("btnRotate", "symbol", "Button", 1080, 640));
+    symbols["Screen"] = {{"layers", screen}};
+    symbols["Holder"] = {{"layers", json::array()}};
+    symbols["Cover"] = {{"layers", json::array({place("art", "shape", "cover", 0, 0)})}};
+    symbols["Menu"] = {{"layers", json::array({place("art", "shape", "menu", 0, 0)})}};
+    symbols["Button"] = {{"layers", json::array({place("art", "shape", "button", 0, 0)})}};
+    symbols["Bg"] = {{"layers", json::array({place("art", "shape", "bg", 0, 0)})}};
+    json panel = json::array({place("bg", "symbol", "Bg", 0, 0)});
+    for (int i = 0; i < Pieces; ++i) {
+        const std::string n = std::to_string(i);
+        symbols["Piece" + n] = {{"layers", json::array({place("art", "shape", "piece" + n, 0, 0)})}};
+        panel.push_back(place("btn" + n, "symbol", "Piece" + n, 100, 80 + 120.0 * i, 0.8));
+    }
+    symbols["Panel"] = {{"layers", panel}};
+    m["symbols"] = symbols;
+    return m.dump();
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+void BM_CopyDragFrame(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / "artroom-copy-drag-bench";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / HeadlessHost::MainMovie) << screenMovie();
+    Tovrane::Common::resetForTests();
+    std::string error;
+    {
+        HeadlessHost host(dir.string());
+        host.setEchoTrace(false);
+        if (!host.loadMain(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        Tovrane::Common::getInstance()->attach(host.stage());
+        auto root = host.mainRoot();
+        auto game = std::make_shared<Games::Drag_Free_Copy_Tanmi3>();
+        // With set-top a copy picked up comes to the front; without, it moves
+        // in its place among the others, beneath the copies made after it.
+        const bool setTop = state.range(1) != 0;
+        game->InitGame(Pieces, "btn", std::vector<int>(Pieces, CopiesEach), root, {1, 1}, -15, {}, setTop);
+        host.click({1180 + 35, 640 + 35});  // the menu opens the palette
+
+        // A child's hundred copies, spread over the picture, ten to a row.
+        for (int k = 0; k < Pieces * CopiesEach; ++k) {
+            const Point piece{1070 + 100, 80 + 120.0 * (k % Pieces)};
+            const Point drop{70 + 100.0 * (k % 10), 60 + 62.0 * (k / 10)};
+            host.drag({piece, {(piece.x + drop.x) / 2, (piece.y + drop.y) / 2}, drop});
+        }
+        const std::size_t copies = root->find("host")->childCount();
+        if (copies != static_cast<std::size_t>(Pieces * CopiesEach)) {
+            state.SkipWithError(("the palette made " + std::to_string(copies) + " copies").c_str());
+            return;
+        }
+
+        cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, OutputWidth, OutputHeight);
+        Renderer renderer;
+        renderer.setPaper(render::IRect{0, 0, OutputWidth, OutputHeight}, 0xFFFFFF);
+        Node& top = *host.stage().root();
+        auto frame = [&](bool whole) {
+            cairo_t* cr = cairo_create(canvas);
+            if (whole) {
+                renderer.render(cr, top, OutputScale);
+            } else {
+                renderer.changedRects(top, OutputScale, MaxRects);
+                renderer.renderChanges(cr, top, OutputScale);
+            }
+            cairo_destroy(cr);
+            cairo_surface_flush(canvas);
+        };
+        frame(true);
+
+        // One copy in the middle of the crowd picked up, and carried round a circle.
+        const Point centre{570, 370};
+        host.press(centre);
+        if (!host.stage().dragged()) {
+            state.SkipWithError("no copy under the pointer to pick up");
+            return;
+        }
+        std::vector<double> ms;
+        ms.reserve(1 << 16);
+        const bool paced = state.range(0) != 0;
+        auto next = std::chrono::steady_clock::now();
+        int step = 0;
+        for (auto _ : state) {
+            if (paced) {
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+            }
+            const double angle = 0.1 * step++;  // some 25 units a frame, a brisk drag
+            const double t0 = threadCpuMs();
+            host.move({centre.x + 260 * std::cos(angle) - 260, centre.y + 200 * std::sin(angle)});
+            host.step();
+            frame(false);
+            ms.push_back(threadCpuMs() - t0);
+        }
+        host.release(host.stage().pointer());
+        state.counters["p50_ms"] = percentile(ms, 0.5);
+        state.counters["p99_ms"] = percentile(ms, 0.99);
+        state.counters["copies"] = static_cast<double>(copies);
+        state.counters["drawn_share"] = static_cast<double>(renderer.stats().drawnPixels) /
+                                        (double(OutputWidth) * OutputHeight *
+                                         static_cast<double>(std::max<std::size_t>(1, ms.size() + 1)));
+        cairo_surface_destroy(canvas);
+    }
+    Tovrane::Common::resetForTests();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CopyDragFrame)
+    ->ArgNames({"paced", "setTop"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
+
+}  // namespace
