@@ -32,8 +32,11 @@ Tovrane::NeededObject object(const std::string& path, int minFrames = 0) {
 }  // namespace
 
 qingjing::qingjing(const stage::ClipInit& init) : Tovrane::Base(init, scenario()), m_variant(variant()) {
-    // Only the variants with something to put back have the round arrow.
-    setWiring(Tovrane::btnRestart, restarts(m_variant) ? Wiring::Required : Wiring::None);
+    // Only the variants with something to put back have the round arrow; a movie
+    // without a variant is the bare screen, whose standard buttons work as the
+    // kind wires them.
+    if (m_variant >= FirstVariant && m_variant <= LastVariant)
+        setWiring(Tovrane::btnRestart, restarts(m_variant) ? Wiring::Required : Wiring::None);
 }
 
 qingjing::~qingjing() = default;

@@ -22,6 +22,27 @@ bool stopsAt(const stage::Clip& clip, int frame) {
                        [](const stage::FrameAction& a) { return a.kind == stage::FrameAction::Kind::Stop; });
 }
 
+bool hasStop(const stage::Clip& clip) {
+    const auto* symbol = clip.symbol();
+    if (!symbol) return false;
+    for (const auto& [frame, actions] : symbol->actions)
+        for (const auto& a : actions)
+            if (a.kind == stage::FrameAction::Kind::Stop) return true;
+    return false;
+}
+
+// Whether a clip of the story below `node` still plays: one whose timeline has a stop.
+bool storyPlaying(const stage::Node& node) {
+    for (const auto& child : node.children()) {
+        if (child->kind() == stage::NodeKind::Clip) {
+            const auto& clip = static_cast<const stage::Clip&>(*child);
+            if (clip.frameCount() > 1 && clip.isPlaying() && hasStop(clip)) return true;
+        }
+        if (storyPlaying(*child)) return true;
+    }
+    return false;
+}
+
 // A lesson's scenario screen in the built volume, opened as a child opens it:
 // the home screen's lesson button, then the menu's first entry.
 class ScenarioScreen : public ::testing::Test {
@@ -111,9 +132,15 @@ TEST_P(EveryLesson, TheStoryPlaysAndComesToRestOnAStop) {
     EXPECT_EQ(shell->node(path("btnRestart")) != nullptr, variant == 4 || variant == 5);
     for (const char* none : {"btnCheck", "btnPrev", "btnNext"}) EXPECT_EQ(shell->node(path(none)), nullptr) << none;
 
-    const int ticks = settle();
-    EXPECT_GE(ticks, 120) << "a story of at least two seconds";
-    EXPECT_LE(ticks, 481) << "a story of at most eight seconds";
+    // The story is every clip whose timeline has a stop; a clip without one is a
+    // little loop that goes on for ever on purpose (wings, bubbles, twinkles).
+    int lastPlaying = 0;
+    for (int tick = 1; tick <= 481; ++tick) {
+        shell->step();
+        if (storyPlaying(*screen)) lastPlaying = tick;
+    }
+    EXPECT_GE(lastPlaying, 120) << "a story of at least two seconds";
+    EXPECT_LT(lastPlaying, 481) << "a story of at most eight seconds, ending on a stop";
     for (const auto& line : shell->trace()) EXPECT_TRUE(isPathLine(line)) << "trace reports: " << line;
 }
 
