@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "MechanicListen.h"
 #include "stage/scene/Node.h"
 
 namespace Tovrane {
@@ -105,9 +106,6 @@ private:
     bool m_built = false;
 };
 
-// Keeps a mechanic alive for as long as its container lives: it goes into the
-// container's per-object field "mechanics", a list of every mechanic built on it.
-void keepWithContainer(stage::Node& container, const std::shared_ptr<void>& mechanic);
 
 // The copy-and-drag palette in a panel: palette pieces in `panelHost`.
 class Drag_Free_CopyInHost : public DragCopyCore {

@@ -23,20 +23,7 @@ void Drag_Free_Copy_Tanmi3::InitGame(int btnCount, const std::string& btnName,
                                      const std::vector<int>& _limits, const stage::Node::Ptr& _container,
                                      const std::vector<double>& _scales, double rotateTri,
                                      const std::vector<std::string>& btnTxts, bool _isSetTop) {
-    if (m_built) {
-        trace("InitGame runs once; a second call is ignored");
-        return;
-    }
-    if (weak_from_this().expired()) {
-        trace("made outside std::make_shared; its handlers could not reach it, so it is not built");
-        return;
-    }
-    if (!_container) {
-        trace("no container; nothing is built");
-        return;
-    }
-    m_built = true;
-    keepWithContainer(*_container, shared_from_this());
+    if (!beginBuild(*this, m_built, _container, [this](const std::string& line) { trace(line); })) return;
 
     // 1. The core, built with the same arguments.
     container = _container;

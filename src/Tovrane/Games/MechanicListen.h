@@ -18,4 +18,30 @@ stage::ListenerToken listenWhileAlive(stage::Node& node, const std::string& type
     });
 }
 
+// Keeps a mechanic alive for as long as its container lives: it goes into the
+// container's per-object field "mechanics", a list of every mechanic built on it.
+void keepWithContainer(stage::Node& container, const std::shared_ptr<void>& mechanic);
+
+// The checks that open every mechanic's InitGame: it is built once, it was made
+// with std::make_shared (its handlers hold it weakly), and it has a container,
+// which then keeps it. A failed check is one line through `trace`, and false.
+template <class Mechanic, class Trace>
+bool beginBuild(Mechanic& mechanic, bool& built, const stage::Node::Ptr& container, Trace trace) {
+    if (built) {
+        trace("InitGame runs once; a second call is ignored");
+        return false;
+    }
+    if (mechanic.weak_from_this().expired()) {
+        trace("made outside std::make_shared; its handlers could not reach it, so it is not built");
+        return false;
+    }
+    if (!container) {
+        trace("no container; nothing is built");
+        return false;
+    }
+    built = true;
+    keepWithContainer(*container, mechanic.shared_from_this());
+    return true;
+}
+
 }  // namespace Games
