@@ -5,13 +5,12 @@
 
 #include "Codes/Register.h"
 #include "Codes/qingjing.h"
+#include "LessonScreen.h"
 #include "shell/ShellFixture.h"
 
 using namespace shell_test;
 
 namespace {
-
-bool volumeBuilt() { return std::filesystem::exists(std::string(ARTROOM_APP_DIR) + "/main.movie"); }
 
 bool stopsAt(const stage::Clip& clip, int frame) {
     const auto* symbol = clip.symbol();
@@ -43,44 +42,11 @@ bool storyPlaying(const stage::Node& node) {
     return false;
 }
 
-// A lesson's scenario screen in the built volume, opened as a child opens it:
-// the home screen's lesson button, then the menu's first entry.
-class ScenarioScreen : public ::testing::Test {
+// A lesson's scenario screen, behind the menu's first entry.
+class ScenarioScreen : public LessonScreen {
 protected:
-    std::unique_ptr<ShellHost> shell;
-    std::string dir;
-
-    void SetUp() override {
-        if (!volumeBuilt()) GTEST_SKIP() << "no volume built at " << ARTROOM_APP_DIR;
-        Tovrane::Common::resetForTests();
-        shell = std::make_unique<ShellHost>(ARTROOM_APP_DIR);
-        ASSERT_TRUE(shell->start());
-    }
-    void TearDown() override {
-        shell.reset();
-        Tovrane::Common::resetForTests();
-    }
-    // Opens the lesson's scenario screen; the sound log of the screen's start.
-    std::vector<std::string> open(int lesson) {
-        dir = lessonDir(lesson);
-        EXPECT_TRUE(shell->clickWhenReady("mcIntro/btn", 600));
-        EXPECT_TRUE(shell->click("btnPage" + std::to_string((lesson - 1) / 10)));
-        EXPECT_TRUE(shell->click("btn" + std::to_string((lesson - 1) % 10)));
-        shell->step();
-        EXPECT_TRUE(shell->clickWhenReady(kMenu + "/a1", 600));
-        shell->sounds();
-        shell->step();
-        return shell->sounds();
-    }
-    std::string path(const std::string& name) const { return kScreen + "/" + name; }
-    int settle(int most = 900) {
-        int ticks = 0;
-        do {
-            shell->step();
-            ++ticks;
-        } while (shell->stage().lastTickBusy() && ticks < most);
-        return ticks;
-    }
+    std::vector<std::string> open(int lesson) { return openEntry(lesson, 1); }
+    int settle() { return LessonScreen::settle(900); }
     std::vector<std::string> titleLines(const std::vector<std::string>& log) const {
         std::vector<std::string> out;
         for (const auto& line : log)
@@ -89,7 +55,6 @@ protected:
     }
     std::string title() const { return dir + "../Shared/Sounds/Qingjing_Title.mp3"; }
     std::string gameSound(int n) const { return dir + "Sounds/Qingjing_Sd" + std::to_string(n) + ".mp3"; }
-    std::string dj() const { return dir + "../Shared/Sounds/Sd_DJ.mp3"; }
     stage::Point middleOf(const std::string& name) const {
         auto n = shell->node(path(name));
         EXPECT_NE(n, nullptr) << name;

@@ -6,6 +6,7 @@
 #include "Codes/Register.h"
 #include "Tovrane/CustomEvent.h"
 #include "Tovrane/MsgEvent.h"
+#include "LessonScreen.h"
 #include "shell/ShellFixture.h"
 
 using namespace shell_test;
@@ -235,38 +236,10 @@ Looks looksOf(const Clips& clips) {
     return ::testing::AssertionSuccess();
 }
 
-bool volumeBuilt() { return std::filesystem::exists(std::string(ARTROOM_APP_DIR) + "/main.movie"); }
-
-// A lesson's first explore screen in the built volume, opened as a child opens
-// it: the home screen's lesson button, then the menu's second entry.
-class ExploreScreen : public ::testing::Test {
+// A lesson's first explore screen, behind the menu's second entry.
+class ExploreScreen : public LessonScreen {
 protected:
-    std::unique_ptr<ShellHost> shell;
-    std::string dir;
-
-    void SetUp() override {
-        if (!volumeBuilt()) GTEST_SKIP() << "no volume built at " << ARTROOM_APP_DIR;
-        Tovrane::Common::resetForTests();
-        shell = std::make_unique<ShellHost>(ARTROOM_APP_DIR);
-        ASSERT_TRUE(shell->start());
-    }
-    void TearDown() override {
-        shell.reset();
-        Tovrane::Common::resetForTests();
-    }
-    // Opens the lesson's tanmi1; returns the sound log of the screen's start.
-    std::vector<std::string> open(int lesson) {
-        dir = lessonDir(lesson);
-        EXPECT_TRUE(shell->clickWhenReady("mcIntro/btn", 600));
-        EXPECT_TRUE(shell->click("btnPage" + std::to_string((lesson - 1) / 10)));
-        EXPECT_TRUE(shell->click("btn" + std::to_string((lesson - 1) % 10)));
-        shell->step();
-        EXPECT_TRUE(shell->clickWhenReady(kMenu + "/a2", 600));
-        shell->sounds();
-        shell->step();
-        return shell->sounds();
-    }
-    std::string path(const std::string& name) const { return kScreen + "/" + name; }
+    std::vector<std::string> open(int lesson) { return openEntry(lesson, 2); }
     Clips clipsOf(const Row& row) const {
         Clips out;
         for (const auto& name : row.clips) {
@@ -276,15 +249,6 @@ protected:
         }
         return out;
     }
-    // Ticks until nothing on the stage moves any more; the number of ticks.
-    int settle(int most = 600) {
-        int ticks = 0;
-        do {
-            shell->step();
-            ++ticks;
-        } while (shell->stage().lastTickBusy() && ticks < most);
-        return ticks;
-    }
     // What the channel plays now, as the stop line the next sound call writes.
     std::vector<std::string> stopOfPlaying() {
         const auto& channel = shell->common().currentChannel();
@@ -292,7 +256,6 @@ protected:
         return {};
     }
     std::string gameSound(int n) const { return dir + "Sounds/TanMi1_Sd" + std::to_string(n) + ".mp3"; }
-    std::string dj() const { return dir + "../Shared/Sounds/Sd_DJ.mp3"; }
     std::string title() const { return dir + "../Shared/Sounds/TanMi_Title.mp3"; }
 };
 
