@@ -304,6 +304,7 @@ TEST_F(DrawingBoardTest, InkPastTheBoardsEdgeWidensTheAreaButStartsNoStroke) {
     pressAt({650, 490});
     for (double x = 656; x <= 758; x += 6) drawTo({x, 490});
     host->release({758, 490});
+    ASSERT_FALSE(ink().empty());
     ASSERT_GE(ink().back().to.x, 750);
     const std::size_t drawn = ink().size();
     ASSERT_GT(drawn, 0u);
@@ -453,6 +454,7 @@ TEST_F(DrawingBoardTest, ThePenFollowsTheSampleAndStaysAboveClipsAddedLater) {
     host->press(onNib);
     EXPECT_EQ(board->state(), DrawingBoard::State::Drawing);
     drawTo({360, 240});
+    ASSERT_FALSE(ink().empty()) << "the moves reached the drawing area through the pen";
     EXPECT_EQ(ink().back().to.x, 360);
 }
 
