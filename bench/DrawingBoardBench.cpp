@@ -96,7 +96,8 @@ std::string screenMovie() {
     symbols["ThickPanel"] = {{"layers", thicks}};
     symbols["Tool"] = twoLooks("off", "on");
     json pen = json::array();
-    for (int f = 1; f <= 5; ++f) pen.push_back(json{{"frame", f}, {"place", {{"name", "nib"}, {"shape", "pen"}}}});
+    for (int f = 1; f <= 5; ++f)
+        pen.push_back(json{{"frame", f}, {"place", {{"name", "nib"}, {"shape", "pen"}}}});
     symbols["Pen"] = {{"actions", {{"1", "stop"}}}, {"layers", json::array({pen})}};
     m["symbols"] = symbols;
     return m.dump();
@@ -118,12 +119,14 @@ double percentile(std::vector<double> v, double p) {
 // 12 units a step, always on the board picture.
 Point scribble(int i) {
     const double t = i * 0.021;
-    return {540 + std::cos(t) * (180 + 260 * std::sin(t * 0.37)), 360 + std::sin(t * 1.3) * (120 + 130 * std::cos(t * 0.23))};
+    return {540 + std::cos(t) * (180 + 260 * std::sin(t * 0.37)),
+            360 + std::sin(t * 1.3) * (120 + 130 * std::cos(t * 0.23))};
 }
 
 std::uint32_t pixelAt(cairo_surface_t* canvas, Point p) {
     const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
-    const unsigned char* row = cairo_image_surface_get_data(canvas) + y * cairo_image_surface_get_stride(canvas);
+    const unsigned char* row =
+        cairo_image_surface_get_data(canvas) + y * cairo_image_surface_get_stride(canvas);
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
 }
 
@@ -229,15 +232,15 @@ void BM_DrawingBoardFrame(benchmark::State& state) {
             }
             state.ResumeTiming();
         }
-        const double wallS =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         host.release(host.stage().pointer());
         state.counters["segments"] = static_cast<double>(board->shape->graphics().segments().size());
         state.counters["p50_ms"] = percentile(ms, 0.5);
         state.counters["p99_ms"] = percentile(ms, 0.99);
         // CPU seconds per second at 60 frames a second, from the mean; when
         // paced, also over the wall time that the frames took.
-        state.counters["cpu_s_per_s_at_60"] = cpuAll / static_cast<double>(std::max<std::size_t>(1, ms.size())) * 60 / 1000;
+        state.counters["cpu_s_per_s_at_60"] =
+            cpuAll / static_cast<double>(std::max<std::size_t>(1, ms.size())) * 60 / 1000;
         if (paced) state.counters["cpu_s_per_s"] = cpuAll / 1000 / std::max(wallS, 1e-9);
         state.counters["next_frame_shows_ink_pct"] =
             100.0 * static_cast<double>(shown) / static_cast<double>(std::max<std::size_t>(1, checked));
