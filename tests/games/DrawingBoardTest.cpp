@@ -29,18 +29,18 @@
 
 namespace {
 
+using Games::DrawingBoard;
 using games_test::near;
 using games_test::place;
 using games_test::Rgb;
 using games_test::Snapshot;
 using games_test::square;
-using Games::DrawingBoard;
 using stage::Point;
 
-constexpr Point kBoardAt{100, 100};        // the board picture spans 100..700 x 100..500
-constexpr Point kOnBoard{300, 300};        // on the board, clear of the panel
-constexpr Point kOnPanel{650, 300};        // on the board and on the colour panel
-constexpr Point kOffBoard{50, 600};        // on the backdrop only
+constexpr Point kBoardAt{100, 100};  // the board picture spans 100..700 x 100..500
+constexpr Point kOnBoard{300, 300};  // on the board, clear of the panel
+constexpr Point kOnPanel{650, 300};  // on the board and on the colour panel
+constexpr Point kOffBoard{50, 600};  // on the backdrop only
 constexpr Rgb kBoardColour{0xF0, 0xEC, 0xD8};
 
 // A two-look tool button: frame 1 pale, frame 2 dark, stopped.
@@ -54,7 +54,8 @@ std::string penSymbol() {
     std::ostringstream s;
     s << R"({"actions": {"1": "stop"}, "layers": [[)";
     for (int f = 1; f <= 5; ++f)
-        s << (f > 1 ? "," : "") << R"({"frame": )" << f << R"(, "place": {"name": "nib", "shape": "pen", "x": 0, "y": 0}})";
+        s << (f > 1 ? "," : "") << R"({"frame": )" << f
+          << R"(, "place": {"name": "nib", "shape": "pen", "x": 0, "y": 0}})";
     s << "]]}";
     return s.str();
 }
@@ -97,9 +98,11 @@ std::string boardMovie(const BoardShape& shape) {
       << "\"board\": " << square(600, 400, "#F0ECD8", false) << ",\n"
       << "\"panel\": " << square(120, 320, "#C0A080", false) << ",\n"
       << "\"toolOff\": " << square(50, 50, "#E0E0E0", true) << ",\n"
-      << "\"toolOn\": " << square(50, 50, "#404040", true) << ",\n"
+      << "\"toolOn\": " << square(50, 50, "#404040", true)
+      << ",\n"
       // The pen stands up and to the right of its tip.
-      << "\"pen\": {\"svg\": \"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 -20 20 20'><rect x='4' y='-20' "
+      << "\"pen\": {\"svg\": \"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 -20 20 20'><rect x='4' "
+         "y='-20' "
          "width='16' height='16' fill='#303030'/></svg>\"}\n"
       << "}}";
     return m.str();
@@ -187,9 +190,11 @@ TEST_F(DrawingBoardTest, StartsWithBlackInkPenFrameOneAndTheThinnestLine) {
     EXPECT_EQ(board->selectedThick, 0);
     EXPECT_EQ(frameOf("mcPen"), 1);
     EXPECT_EQ(frameOf("region/btnL1"), 2);
-    for (const char* other : {"region/btnL2", "region/btnL3", "region/btnL4"}) EXPECT_EQ(frameOf(other), 1) << other;
+    for (const char* other : {"region/btnL2", "region/btnL3", "region/btnL4"})
+        EXPECT_EQ(frameOf(other), 1) << other;
     for (int i = 0; i < 4; ++i) {
-        const auto* belong = board->btnThickArray[static_cast<std::size_t>(i)]->fieldAs<std::int32_t>("belong");
+        const auto* belong =
+            board->btnThickArray[static_cast<std::size_t>(i)]->fieldAs<std::int32_t>("belong");
         ASSERT_NE(belong, nullptr);
         EXPECT_EQ(*belong, i);
     }
@@ -304,6 +309,7 @@ TEST_F(DrawingBoardTest, InkPastTheBoardsEdgeWidensTheAreaButStartsNoStroke) {
     pressAt({650, 490});
     for (double x = 656; x <= 758; x += 6) drawTo({x, 490});
     host->release({758, 490});
+    ASSERT_FALSE(ink().empty());
     ASSERT_GE(ink().back().to.x, 750);
     const std::size_t drawn = ink().size();
     ASSERT_GT(drawn, 0u);
@@ -385,8 +391,11 @@ TEST_F(DrawingBoardTest, RestartErasesAndGoesBackToTheDefaultColourKeepingTheThi
         int penFrame;
         int selectedButton;  // -1: none
     };
-    const Case cases[] = {
-        {-1, 0x000000, 1, -1}, {0, 0xFF0000, 2, 0}, {1, 0xFFFF00, 3, 1}, {2, 0x0066FF, 4, 2}, {3, 0x00FF00, 5, 3}};
+    const Case cases[] = {{-1, 0x000000, 1, -1},
+                          {0, 0xFF0000, 2, 0},
+                          {1, 0xFFFF00, 3, 1},
+                          {2, 0x0066FF, 4, 2},
+                          {3, 0x00FF00, 5, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE("default colour " + std::to_string(c.defaultColor));
         build(1, c.defaultColor);
@@ -395,7 +404,8 @@ TEST_F(DrawingBoardTest, RestartErasesAndGoesBackToTheDefaultColourKeepingTheThi
             EXPECT_EQ(board->selectedColor, c.defaultColor < 0 ? 0 : c.defaultColor);
             EXPECT_EQ(frameOf("mcPen"), c.penFrame);
             for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(frameOf("mcColorBoard/btnC" + std::to_string(i)), i == c.selectedButton ? 2 : 1) << i;
+                EXPECT_EQ(frameOf("mcColorBoard/btnC" + std::to_string(i)), i == c.selectedButton ? 2 : 1)
+                    << i;
         };
         expectDefault();
         click("region/btnL3");
@@ -453,6 +463,7 @@ TEST_F(DrawingBoardTest, ThePenFollowsTheSampleAndStaysAboveClipsAddedLater) {
     host->press(onNib);
     EXPECT_EQ(board->state(), DrawingBoard::State::Drawing);
     drawTo({360, 240});
+    ASSERT_FALSE(ink().empty()) << "the moves reached the drawing area through the pen";
     EXPECT_EQ(ink().back().to.x, 360);
 }
 
@@ -526,8 +537,8 @@ TEST_F(DrawingBoardTest, TheDrawingAreaTakesItsStackingPlace) {
         std::size_t place;
         bool traced;
     };
-    const Case cases[] = {{1, 1, false}, {0, 0, false}, {3, 3, false}, {4, 4, false},
-                          {-1, 4, false}, {-7, 4, false}, {5, 4, true}, {99, 4, true}};
+    const Case cases[] = {{1, 1, false},  {0, 0, false},  {3, 3, false}, {4, 4, false},
+                          {-1, 4, false}, {-7, 4, false}, {5, 4, true},  {99, 4, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE("board index " + std::to_string(c.boardIndex));
         build(c.boardIndex);
@@ -571,14 +582,14 @@ TEST_F(DrawingBoardTest, ADrawnStrokeShowsInTheRenderedFrameInItsColourAndThickn
         Rgb colour;
     };
     const Probe probes[] = {
-        {300, 250, red},  {300, 244, red},  {300, 256, red},  {300, 240, kBoardColour}, {300, 260, kBoardColour},
-        {196, 250, red},  // a rounded end reaches past the first point
-        {300, 400, blue}, {300, 401, blue}, {300, 405, kBoardColour}, {300, 395, kBoardColour},
+        {300, 250, red},          {300, 244, red},  {300, 256, red},          {300, 240, kBoardColour},
+        {300, 260, kBoardColour}, {196, 250, red},  // a rounded end reaches past the first point
+        {300, 400, blue},         {300, 401, blue}, {300, 405, kBoardColour}, {300, 395, kBoardColour},
         {550, 250, kBoardColour},
     };
     for (const auto& p : probes)
-        EXPECT_TRUE(near(shot.at(p.x, p.y), p.colour, 24)) << p.x << "," << p.y << ": " << shot.at(p.x, p.y)
-                                                           << ", expected " << p.colour;
+        EXPECT_TRUE(near(shot.at(p.x, p.y), p.colour, 24))
+            << p.x << "," << p.y << ": " << shot.at(p.x, p.y) << ", expected " << p.colour;
 }
 
 TEST_F(DrawingBoardTest, MissingObjectsAndBadArgumentsAreTracedAndDoNotStopTheBoard) {
@@ -675,10 +686,18 @@ TEST(DrawingBoardNeeds, DeclaresTheBoardTheToolsWithTwoLooksAndTheFiveFramePen) 
     Games::declareDrawingBoard(needs);
     std::vector<std::pair<std::string, int>> got;
     for (const auto& o : needs.objects) got.emplace_back(o.path, o.minFrames);
-    const std::vector<std::pair<std::string, int>> expected{
-        {"mcPen", 5},           {"mcBoard", 0},         {"mcColorBoard", 0},    {"mcColorBoard/btnC0", 2},
-        {"mcColorBoard/btnC1", 2}, {"mcColorBoard/btnC2", 2}, {"mcColorBoard/btnC3", 2}, {"region", 0},
-        {"region/btnL1", 2},    {"region/btnL2", 2},    {"region/btnL3", 2},    {"region/btnL4", 2}};
+    const std::vector<std::pair<std::string, int>> expected{{"mcPen", 5},
+                                                            {"mcBoard", 0},
+                                                            {"mcColorBoard", 0},
+                                                            {"mcColorBoard/btnC0", 2},
+                                                            {"mcColorBoard/btnC1", 2},
+                                                            {"mcColorBoard/btnC2", 2},
+                                                            {"mcColorBoard/btnC3", 2},
+                                                            {"region", 0},
+                                                            {"region/btnL1", 2},
+                                                            {"region/btnL2", 2},
+                                                            {"region/btnL3", 2},
+                                                            {"region/btnL4", 2}};
     EXPECT_EQ(got, expected);
     for (const auto& o : needs.objects) EXPECT_FALSE(o.textField) << o.path;
 }

@@ -26,10 +26,12 @@ DrawingBoard::State DrawingBoard::state() const {
     return m_move ? State::Drawing : State::Idle;
 }
 
-void DrawingBoard::InitDrawWithTools(const stage::Node::Ptr& _container, int boardIndex, int defaultColorIndex) {
+void DrawingBoard::InitDrawWithTools(const stage::Node::Ptr& _container, int boardIndex,
+                                     int defaultColorIndex) {
     // The shared opening checks speak of InitGame, the copy mechanics' build; here it is this one.
     auto report = [this](std::string line) {
-        if (auto at = line.find("InitGame"); at != std::string::npos) line.replace(at, 8, "InitDrawWithTools");
+        if (auto at = line.find("InitGame"); at != std::string::npos)
+            line.replace(at, 8, "InitDrawWithTools");
         trace(line);
     };
     if (!beginBuild(*this, m_built, _container, report)) return;
@@ -45,7 +47,8 @@ void DrawingBoard::InitDrawWithTools(const stage::Node::Ptr& _container, int boa
         mcBoard.reset();
     }
     if (defaultColorIndex != -1 && !validTool(defaultColorIndex)) {
-        trace("default colour " + std::to_string(defaultColorIndex) + " is not -1 or 0 to 3; it is -1 (black ink)");
+        trace("default colour " + std::to_string(defaultColorIndex) +
+              " is not -1 or 0 to 3; it is -1 (black ink)");
         defaultColorIndex = -1;
     }
     defaultColor = defaultColorIndex;

@@ -70,7 +70,8 @@ public:
     //  boardIndex        the stacking place of the drawing area among the
     //                    container's children, 0 the bottom; negative: the top
     //  defaultColorIndex the colour of every Restart, 0 .. 3; -1: none, black ink
-    void InitDrawWithTools(const stage::Node::Ptr& _container, int boardIndex = 1, int defaultColorIndex = -1);
+    void InitDrawWithTools(const stage::Node::Ptr& _container, int boardIndex = 1,
+                           int defaultColorIndex = -1);
     // Erases the drawing and goes back to the default colour; the thickness stays.
     void Restart();
     // Erases every stroke; the selections stay.
