@@ -80,9 +80,9 @@ protected:
 // house buttons (and the round arrow only where there is something to put
 // back), plays something worth watching for 2 to 8 seconds and comes to rest on
 // a stop, all without a line in the debug trace.
-class EveryLesson : public ScenarioScreen, public ::testing::WithParamInterface<int> {};
+class EveryStory : public ScenarioScreen, public ::testing::WithParamInterface<int> {};
 
-TEST_P(EveryLesson, TheStoryPlaysAndComesToRestOnAStop) {
+TEST_P(EveryStory, TheStoryPlaysAndComesToRestOnAStop) {
     const int lesson = GetParam();
     const int variant = (lesson - 1) % 6 + 1;
     const auto start = open(lesson);
@@ -109,7 +109,7 @@ TEST_P(EveryLesson, TheStoryPlaysAndComesToRestOnAStop) {
     for (const auto& line : shell->trace()) EXPECT_TRUE(isPathLine(line)) << "trace reports: " << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Volume, EveryLesson, ::testing::Range(1, 21),
+INSTANTIATE_TEST_SUITE_P(Volume, EveryStory, ::testing::Range(1, 21),
                          [](const ::testing::TestParamInfo<int>& info) { return "Lesson" + std::to_string(info.param); });
 
 // Variant 1 (lesson 1): btn0 plays the clip's second part, from lb1, to a stop of its own.

@@ -47,7 +47,7 @@ protected:
     bool paletteHidden() const { return !shell->shown(path("panelHost")) && !shell->shown(path("menu")); }
 };
 
-class EveryLesson : public BuildScreen, public ::testing::WithParamInterface<int> {};
+class EveryBuildScreen : public BuildScreen, public ::testing::WithParamInterface<int> {};
 
 }  // namespace
 
@@ -56,7 +56,7 @@ class EveryLesson : public BuildScreen, public ::testing::WithParamInterface<int
 // drags onto the scene at the variant's scale; the rotate button turns it by
 // the variant's step; the round arrow takes the copies away and closes the
 // palette; no check and no next button.
-TEST_P(EveryLesson, ThePaletteOpensGivesCopiesTurnsThemAndRestarts) {
+TEST_P(EveryBuildScreen, ThePaletteOpensGivesCopiesTurnsThemAndRestarts) {
     const int lesson = GetParam();
     const int variant = lesson == 20 ? 1 : lesson;
     const Codes::Tanmi2Variant* v = Codes::tanmi2::variantOf(variant);
@@ -99,7 +99,7 @@ TEST_P(EveryLesson, ThePaletteOpensGivesCopiesTurnsThemAndRestarts) {
     for (const auto& line : shell->trace()) EXPECT_TRUE(isPathLine(line)) << "trace reports: " << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Volume, EveryLesson, ::testing::Range(1, 21),
+INSTANTIATE_TEST_SUITE_P(Volume, EveryBuildScreen, ::testing::Range(1, 21),
                          [](const ::testing::TestParamInfo<int>& info) { return "Lesson" + std::to_string(info.param); });
 
 // The lesson with the most pieces: the panel is taller than its cover and
