@@ -12,6 +12,7 @@
 #include "stage/scene/Clip.h"
 #include "qingjing.h"
 #include "tanmi1.h"
+#include "tanmi2.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void registerAllClasses(stage::ClassRegistry& registry) {
     // The screens built so far take the place of their placeholders.
     registry.add<Codes::qingjing>("qingjing");
     registry.add<Codes::tanmi1>("tanmi1");
+    registry.add<Codes::tanmi2>("tanmi2");
     registry.add<Tovrane::wrong>("wrong");
     registry.add<Tovrane::btn_Color0_2>("btn_Color0_2");
 }
@@ -83,6 +85,7 @@ void registerAllRequirements(Tovrane::RequirementRegistry& registry) {
     }
     registry.add("qingjing", Codes::qingjing::declare);
     registry.add("tanmi1", Codes::tanmi1::declare);
+    registry.add("tanmi2", Codes::tanmi2::declare);
     registry.add("wrong", [](int, MovieNeeds& needs) { needs.objects.push_back(object("", Tovrane::wrong::lastFrame)); });
     registry.add("btn_Color0_2", [](int, MovieNeeds& needs) { needs.objects.push_back(object("bg", 2)); });
 }
