@@ -283,6 +283,28 @@ TEST_F(DrawingBoardTest, AStrokeIsAPolylineThroughFrameSamplesInTheChosenInk) {
     EXPECT_EQ(ink().size(), expected.size());
 }
 
+// A touch screen reports a press with no hover before it: the stroke begins
+// under the finger, and a press off the board after a touch on it starts none.
+TEST_F(DrawingBoardTest, ATouchWithoutHoverBeginsItsStrokeUnderTheFinger) {
+    build();
+    hover(kOffBoard);
+    host->press(kOnBoard);
+    EXPECT_EQ(board->state(), DrawingBoard::State::Drawing) << "the press itself is on the board";
+    drawTo({400, 300});
+    host->release({400, 300});
+    ASSERT_FALSE(ink().empty());
+    EXPECT_EQ(ink().front().from.x, kOnBoard.x);
+    EXPECT_EQ(ink().front().from.y, kOnBoard.y);
+
+    const std::size_t drawn = ink().size();
+    host->step();  // the last sample is on the board
+    host->press(kOffBoard);
+    EXPECT_EQ(board->state(), DrawingBoard::State::Idle) << "a press off the board, whatever the last sample";
+    drawTo({60, 620});
+    host->release({60, 620});
+    EXPECT_EQ(ink().size(), drawn);
+}
+
 TEST_F(DrawingBoardTest, SeveralMovesInOneFrameAddDotsAndTheLineCatchesUpAfterTheNextFrame) {
     build();
     pressAt(kOnBoard);

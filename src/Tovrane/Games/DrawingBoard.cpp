@@ -249,6 +249,12 @@ void DrawingBoard::ChooseBrush() {
 
 void DrawingBoard::onDrawing() {
     if (m_disabled || !mcBoard || !shape || !area) return;
+    // A finger on a touch screen does not hover: its press is the first the
+    // board hears of it, far from the last frame's sample. The press takes a
+    // sample of its own, so that the stroke begins under the finger (and only
+    // if the finger is on the board), not where the last touch ended.
+    SetMousePos();
+    if (mcPen) mcPen->setPosition(mouseX, mouseY);
     const stage::Point at = mcPen ? stage::Point{mcPen->x(), mcPen->y()} : stage::Point{mouseX, mouseY};
     if (!mcBoard->visible() || !mcBoard->hitTest(at, true)) return;
     shape->moveTo(mouseX, mouseY);
