@@ -23,10 +23,14 @@
 
 #include "Tovrane/Common.h"
 #include "Tovrane/Games/Drag_Free_Copy_Tanmi3.h"
+#include "BenchMovies.h"
+#include "BenchTiming.h"
 #include "stage/host/HeadlessHost.h"
 #include "stage/render/Renderer.h"
 
 using namespace stage;
+using benchtiming::percentile;
+using benchtiming::threadCpuMs;
 using nlohmann::json;
 
 namespace {
@@ -38,27 +42,6 @@ constexpr std::size_t MaxRects = 8;
 constexpr int Pieces = 5;
 constexpr int CopiesEach = 20;  // 100 copies in all
 
-// Palette pieces as the volume draws them: bold outlines, flat fills, a few curves.
-const char* const PieceArt[Pieces] = {
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3'>"
-    "<circle cx='0' cy='-20' r='14' fill='#FF6FA8'/><circle cx='19' cy='-6' r='14' fill='#FF6FA8'/>"
-    "<circle cx='12' cy='16' r='14' fill='#FF6FA8'/><circle cx='-12' cy='16' r='14' fill='#FF6FA8'/>"
-    "<circle cx='-19' cy='-6' r='14' fill='#FF6FA8'/><circle r='10' fill='#FFD400'/></g></svg>",
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><path d='M0,-36 L10,-11 L36,-11 "
-    "L15,5 L23,32 L0,16 L-23,32 L-15,5 L-36,-11 L-10,-11 Z' fill='#FFD400' stroke='#3A2E39' stroke-width='3' "
-    "stroke-linejoin='round'/></svg>",
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3' "
-    "stroke-linejoin='round'><path d='M-30,-2 L0,-32 L30,-2 Z' fill='#E4572E'/><rect x='-24' y='-2' "
-    "width='48' "
-    "height='34' fill='#FFF1C9'/><rect x='-7' y='12' width='14' height='20' fill='#8B5A3C'/></g></svg>",
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3'>"
-    "<path d='M22,0 L38,-14 L38,14 Z' fill='#2D63FA'/><ellipse cx='-4' cy='0' rx='28' ry='17' "
-    "fill='#5FB7FF'/>"
-    "<circle cx='-18' cy='-4' r='3' fill='#3A2E39'/></g></svg>",
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='-40 -40 80 80'><g stroke='#3A2E39' stroke-width='3'>"
-    "<path d='M0,20 C-4,26 4,30 0,38' fill='none'/><ellipse cx='0' cy='-6' rx='22' ry='26' fill='#94DD2F'/>"
-    "<path d='M-10,-20 C-6,-26 0,-28 6,-26' fill='none' stroke='#FFFFFF' stroke-width='4'/></g></svg>",
-};
 
 json place(const std::string& name, const std::string& key, const std::string& ref, double x, double y,
            double scale = 1) {
@@ -92,7 +75,7 @@ std::string screenMovie() {
     shapes["bg"] = shape(box(200, 1400, "#FFE3A3"));
     shapes["button"] = shape(box(70, 70, "#FC9812"));
     shapes["menu"] = shape(box(240, 60, "#FF6FA8"));
-    for (int i = 0; i < Pieces; ++i) shapes["piece" + std::to_string(i)] = shape(PieceArt[i]);
+    for (int i = 0; i < Pieces; ++i) shapes["piece" + std::to_string(i)] = shape(framereport::benchArt(i));
     m["shapes"] = shapes;
 
     json symbols;
@@ -119,18 +102,6 @@ std::string screenMovie() {
     symbols["Panel"] = {{"layers", panel}};
     m["symbols"] = symbols;
     return m.dump();
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
 void BM_CopyDragFrame(benchmark::State& state) {

@@ -25,10 +25,13 @@
 
 #include "Tovrane/Common.h"
 #include "Tovrane/Games/DrawingBoard.h"
+#include "BenchTiming.h"
 #include "stage/host/HeadlessHost.h"
 #include "stage/render/Renderer.h"
 
 using namespace stage;
+using benchtiming::percentile;
+using benchtiming::threadCpuMs;
 using nlohmann::json;
 
 namespace {
@@ -101,18 +104,6 @@ std::string screenMovie() {
     symbols["Pen"] = {{"actions", {{"1", "stop"}}}, {"layers", json::array({pen})}};
     m["symbols"] = symbols;
     return m.dump();
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
 // A child's scribble over the board: loops that wander about its middle, some

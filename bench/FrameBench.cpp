@@ -17,10 +17,13 @@
 
 #include "BenchClasses.h"
 #include "BenchMovies.h"
+#include "BenchTiming.h"
 #include "stage/host/HeadlessHost.h"
 #include "stage/render/Renderer.h"
 
 using namespace stage;
+using benchtiming::percentile;
+using benchtiming::threadCpuMs;
 
 namespace {
 
@@ -28,20 +31,6 @@ constexpr int OutputWidth = 1920;
 constexpr int OutputHeight = 1080;
 constexpr double OutputScale = 1.5;
 constexpr std::size_t MaxRects = 8;
-
-// CPU time of this thread: what the frame report counts, without the time the
-// machine gives to others.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
 
 void BM_AnimatedScreenFrame(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "artroom-frame-bench";

@@ -120,6 +120,10 @@ void addAnimations(json& m) {
 
 }  // namespace
 
+int benchArtCount() { return ArtCount; }
+
+const char* benchArt(int index) { return Art[index >= 0 && index < ArtCount ? index : 0]; }
+
 const char* benchMovieName(BenchMovie movie) {
     switch (movie) {
         case BenchMovie::Idle: return "idle";

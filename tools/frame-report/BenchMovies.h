@@ -19,6 +19,11 @@ inline constexpr int TweeningShapes = 40;
 inline constexpr int NestedAnimations = 10;
 inline constexpr int DrawingSegments = 20000;
 
+// SVG art of the kind the volume draws (bold outlines, flat fills, a few
+// curves), 80 units square round its registration point; index below benchArtCount().
+int benchArtCount();
+const char* benchArt(int index);
+
 const char* benchMovieName(BenchMovie movie);
 std::string benchMovieJson(BenchMovie movie);
 // Writes <folder>/main.movie; false with the reason when it cannot.
