@@ -19,6 +19,21 @@ struct NeededObject {
 
 struct MovieNeeds {
     std::vector<NeededObject> objects;
+    // Adds a needed object once: one already declared keeps its place, its
+    // frames raised to the larger need and a text field once either asks for it.
+    void need(const std::string& path, int minFrames = 0, bool textField = false) {
+        for (auto& o : objects) {
+            if (o.path != path) continue;
+            if (minFrames > o.minFrames) o.minFrames = minFrames;
+            o.textField = o.textField || textField;
+            return;
+        }
+        NeededObject o;
+        o.path = path;
+        o.minFrames = minFrames;
+        o.textField = textField;
+        objects.push_back(std::move(o));
+    }
     // Sound files the controller can ask for, relative to the movie's own folder
     // (a lesson folder): "Sounds/TanMi1_Intro.mp3", "../Shared/Sounds/TanMi1_Title.mp3".
     std::vector<std::string> sounds;

@@ -13,18 +13,11 @@
 // Without the panel the three pieces lie on the screen root at the same stage
 // places. Art is 80 x 80, centred on each piece's registration point.
 
-#include <cairo.h>
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Tovrane/Common.h"
-#include "stage/TestSupport.h"
-#include "stage/host/HeadlessHost.h"
+#include "TestScreen.h"
 
 namespace games_test {
 
@@ -47,41 +40,11 @@ inline constexpr stage::Point kMenuAt{200, 650};
 inline constexpr stage::Point kPanelBackground{1020, 50};
 
 // Piece colours, as the art draws them.
-struct Rgb {
-    int r, g, b;
-};
 inline constexpr Rgb kRed{0xE0, 0x30, 0x20};
 inline constexpr Rgb kGreen{0x20, 0xB0, 0x40};
 inline constexpr Rgb kBlue{0x20, 0x50, 0xE0};
 
-inline std::string square(double w, double h, const char* fill, bool centred) {
-    std::ostringstream s;
-    const double x = centred ? -w / 2 : 0, y = centred ? -h / 2 : 0;
-    s << "{\"svg\": \"<svg xmlns='http://www.w3.org/2000/svg' viewBox='" << x << ' ' << y << ' ' << w << ' '
-      << h << "'><rect x='" << x << "' y='" << y << "' width='" << w << "' height='" << h << "' fill='"
-      << fill << "'/></svg>\"}";
-    return s.str();
-}
-
-inline std::string place(const std::string& name, const std::string& what, double x, double y,
-                         double scale = 1) {
-    std::ostringstream s;
-    s << "[{\"frame\": 1, \"place\": {\"name\": \"" << name << "\", " << what << ", \"x\": " << x
-      << ", \"y\": " << y << ", \"scaleX\": " << scale << ", \"scaleY\": " << scale << "}}]";
-    return s.str();
-}
-
-inline std::string label(const char* text) {
-    return std::string("[{\"frame\": 1, \"place\": {\"name\": \"txt\", \"text\": {\"text\": \"") + text +
-           "\", \"size\": 14, \"box\": [-40, -10, 80, 20]}}}]";
-}
-
 inline std::string screenMovie(const ScreenShape& shape) {
-    auto join = [](const std::vector<std::string>& layers) {
-        std::string out;
-        for (const auto& l : layers) out += (out.empty() ? "" : ",\n") + l;
-        return out;
-    };
     std::vector<std::string> pieces;
     const stage::Point origin = shape.panel ? kPanelAt : stage::Point{0, 0};
     const char* kinds[] = {"PieceA", "PieceB", "PieceC"};
@@ -128,32 +91,11 @@ inline std::string screenMovie(const ScreenShape& shape) {
     return m.str();
 }
 
-// The screen of a test on its own headless host, with the shared services
-// attached to it and fresh for each test.
-class CopyScreen : public ::testing::Test {
+// The copy screen of a test on its own headless host.
+class CopyScreen : public ScreenTest {
 protected:
-    testing_support::TempApp app;
-    std::unique_ptr<stage::HeadlessHost> host;
-    stage::Node::Ptr root;
+    void open(const ScreenShape& shape = {}) { openMovie(screenMovie(shape)); }
 
-    void open(const ScreenShape& shape = {}) {
-        Tovrane::Common::resetForTests();
-        app.write("main.movie", screenMovie(shape));
-        host = std::make_unique<stage::HeadlessHost>(app.dir.string());
-        std::string error;
-        ASSERT_TRUE(host->loadMain(error)) << error;
-        Tovrane::Common::getInstance()->attach(host->stage());
-        root = host->mainRoot();
-        ASSERT_NE(root, nullptr);
-        host->takeTrace();
-    }
-    void TearDown() override {
-        root.reset();
-        host.reset();
-        Tovrane::Common::resetForTests();
-    }
-
-    stage::Node::Ptr node(const std::string& path) const { return root->find(path); }
     stage::Node& hostClip() const { return *root->find("host"); }
     std::vector<stage::Node::Ptr> copies() const { return hostClip().children(); }
 
@@ -163,36 +105,6 @@ protected:
         host->drag({from, {(from.x + to.x) / 2, (from.y + to.y) / 2}, to});
         host->step();
     }
-    std::vector<std::string> trace() { return host->takeTrace(); }
 };
-
-// The pixel at a stage point of a rendered snapshot.
-struct Snapshot {
-    cairo_surface_t* image = nullptr;
-    explicit Snapshot(const std::string& file) : image(cairo_image_surface_create_from_png(file.c_str())) {}
-    ~Snapshot() {
-        if (image) cairo_surface_destroy(image);
-    }
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-    bool ok() const { return image && cairo_surface_status(image) == CAIRO_STATUS_SUCCESS; }
-    Rgb at(int x, int y) const {
-        cairo_surface_flush(image);
-        const unsigned char* row =
-            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
-        const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(row)[x];
-        return Rgb{static_cast<int>((px >> 16) & 0xFF), static_cast<int>((px >> 8) & 0xFF),
-                   static_cast<int>(px & 0xFF)};
-    }
-};
-
-inline bool near(Rgb a, Rgb b, int tolerance = 8) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-
-inline std::ostream& operator<<(std::ostream& out, Rgb c) {
-    return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
 
 }  // namespace games_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "CopyScreen.h"
+#include "TestScreen.h"
 #include "Tovrane/Common.h"
 #include "Tovrane/Games/DrawingBoard.h"
 #include "Tovrane/Games/DrawingBoardNeeds.h"
@@ -30,6 +30,7 @@
 namespace {
 
 using Games::DrawingBoard;
+using games_test::join;
 using games_test::near;
 using games_test::place;
 using games_test::Rgb;
@@ -79,11 +80,6 @@ std::string boardMovie(const BoardShape& shape) {
         colours.push_back(place("btnC" + std::to_string(i), "\"symbol\": \"Tool\"", 60, 40 + 80.0 * i));
         thicks.push_back(place("btnL" + std::to_string(i + 1), "\"symbol\": \"Tool\"", 30, 30 + 80.0 * i));
     }
-    auto join = [](const std::vector<std::string>& layers) {
-        std::string out;
-        for (const auto& l : layers) out += (out.empty() ? "" : ",\n") + l;
-        return out;
-    };
     std::ostringstream m;
     m << R"({"format": 2, "stage": {"width": 1280, "height": 720, "fps": 60}, "root": "Screen", "symbols": {)"
       << "\n\"Screen\": {\"layers\": [" << join(root) << "]},\n"

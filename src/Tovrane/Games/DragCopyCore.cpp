@@ -33,16 +33,6 @@ double fieldOr(stage::Node& node, const char* name, double fallback) {
 
 }  // namespace
 
-void keepWithContainer(stage::Node& container, const std::shared_ptr<void>& mechanic) {
-    using List = std::vector<std::shared_ptr<void>>;
-    List* list = container.fieldAs<List>("mechanics");
-    if (!list) {
-        container.setField("mechanics", List{});
-        list = container.fieldAs<List>("mechanics");
-    }
-    if (std::find(list->begin(), list->end(), mechanic) == list->end()) list->push_back(mechanic);
-}
-
 DragCopyCore::DragCopyCore(Palette palette, const char* who)
     : m_palette(palette), m_who(who), common(Tovrane::Common::getInstance()) {}
 

@@ -22,6 +22,11 @@ stage::ListenerToken listenWhileAlive(stage::Node& node, const std::string& type
 // container's per-object field "mechanics", a list of every mechanic built on it.
 void keepWithContainer(stage::Node& container, const std::shared_ptr<void>& mechanic);
 
+// The speaker of a mechanic's trace lines: its class and the movie that holds
+// its container, "Print_Color2 in Volume1/lesson03/game1.movie", so that a line
+// about a missing object names both the movie and the object.
+std::string mechanicWho(const std::string& mechanic, const stage::Node* container);
+
 // The checks that open every mechanic's InitGame: it is built once, it was made
 // with std::make_shared (its handlers hold it weakly), and it has a container,
 // which then keeps it. A failed check is one line through `trace`, and false.
