@@ -16,8 +16,8 @@ Drag_Classify::~Drag_Classify() = default;
 void Drag_Classify::trace(const std::string& line) const { common->trace(m_who + ": " + line); }
 
 void Drag_Classify::InitGame(const std::string& btnName, const std::string& _areaName, int areaCount,
-                             const std::vector<int>& _ans, const stage::Node::Ptr& _container, bool _isAutoPos,
-                             const std::vector<double>& _scales, double rotateTri) {
+                             const std::vector<int>& _ans, const stage::Node::Ptr& _container,
+                             bool _isAutoPos, const std::vector<double>& _scales, double rotateTri) {
     if (!beginBuild(*this, m_built, _container, [this](const std::string& line) { trace(line); })) return;
     m_who = mechanicWho("Drag_Classify", _container.get());
     auto report = [this](const std::string& line) { trace(line); };
@@ -30,7 +30,8 @@ void Drag_Classify::InitGame(const std::string& btnName, const std::string& _are
     container = _container;
     if (!_scales.empty()) {
         if (_scales.size() != 2)
-            trace("a scale pair expected, " + std::to_string(_scales.size()) + " numbers given; a missing one is 1");
+            trace("a scale pair expected, " + std::to_string(_scales.size()) +
+                  " numbers given; a missing one is 1");
         for (std::size_t k = 0; k < 2; ++k) {
             scales[k] = 1;
             if (k >= _scales.size()) continue;
@@ -49,15 +50,18 @@ void Drag_Classify::InitGame(const std::string& btnName, const std::string& _are
         areaCount = 0;
     }
 
+    // Our choice: a piece or an area that the content lacks is one line here
+    // and a hole in its list; the pieces that are there still drag, and a
+    // check that needs a missing one fails with a line of its own.
+
     // 2. The pieces, one per key entry, each with its start position and its drag.
     btns = bindNamed(*_container, btnName, static_cast<int>(ans.size()), report);
     for (const auto& piece : btns) {
         if (!piece) continue;
         storeStartPos(*piece);
-        makeDraggable<Drag_Classify>(*piece, *this, true,
-                                     [](Drag_Classify& self, stage::Node& dropped, const stage::Node::Ptr&) {
-                                         self.onDrop(dropped);
-                                     });
+        makeDraggable<Drag_Classify>(
+            *piece, *this, true,
+            [](Drag_Classify& self, stage::Node& dropped, const stage::Node::Ptr&) { self.onDrop(dropped); });
     }
 
     // 3. The areas.
@@ -65,8 +69,8 @@ void Drag_Classify::InitGame(const std::string& btnName, const std::string& _are
     std::string pastTheAreas;
     for (std::size_t i = 0; i < ans.size(); ++i)
         if (ans[i] >= areaCount)
-            pastTheAreas += (pastTheAreas.empty() ? "" : ", ") + btnName + std::to_string(i) + " in " + areaName +
-                            std::to_string(ans[i]);
+            pastTheAreas += (pastTheAreas.empty() ? "" : ", ") + btnName + std::to_string(i) + " in " +
+                            areaName + std::to_string(ans[i]);
     if (!pastTheAreas.empty())
         trace("the key puts " + pastTheAreas + ", past the " + std::to_string(areaCount) +
               " areas; those pieces never pass");
