@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct OnePaintRow {
     std::vector<int> frames;  // of btn0 .. btn2 after the steps
     bool picked;              // selectedColor
 };
+
+void PrintTo(const OnePaintRow& r, std::ostream* out) { *out << r.name; }
 
 class OnePaintClicks : public OnePaint, public ::testing::WithParamInterface<OnePaintRow> {};
 
@@ -100,6 +103,8 @@ struct OnePaintCheckRow {
     bool passes;
     std::string line;  // the trace line it writes, if any
 };
+
+void PrintTo(const OnePaintCheckRow& r, std::ostream* out) { *out << r.name; }
 
 class OnePaintChecks : public OnePaint, public ::testing::WithParamInterface<OnePaintCheckRow> {};
 
@@ -201,6 +206,8 @@ struct OnePaintArgsRow {
     std::vector<int> framesAfterASwitch;  // of btn0 .. btn2, after color0 then btn0
 };
 
+void PrintTo(const OnePaintArgsRow& r, std::ostream* out) { *out << r.name; }
+
 class OnePaintArgs : public OnePaint, public ::testing::WithParamInterface<OnePaintArgsRow> {};
 
 TEST_P(OnePaintArgs, ABadArgumentIsOneLineAndASoundOutcome) {
@@ -269,5 +276,84 @@ TEST_F(OnePaint, OutOfOrderCallsAreOneLineEach) {
     EXPECT_EQ(game->btns.size(), 3u);
     EXPECT_TRUE(game->Check());
 }
+
+// ---- What a movie must hold ----
+
+struct NeedsRow {
+    const char* name;
+    Games::ClickSwitchUse use;
+    std::vector<std::string> paths;  // with the frames needed, if any
+};
+
+void PrintTo(const NeedsRow& r, std::ostream* out) { *out << r.name; }
+
+class SwitchNeeds : public SwitchTest, public ::testing::WithParamInterface<NeedsRow> {};
+
+TEST_P(SwitchNeeds, TheDeclaredObjectsAreWhatTheMechanicLooksUpAndShows) {
+    const auto& row = GetParam();
+    const auto& use = row.use;
+    const bool paints = use.kind == Games::ClickSwitchUse::Kind::Paints;
+    Tovrane::MovieNeeds needs;
+    Games::declareClickSwitch(use, needs);
+    Games::declareClickSwitch(use, needs);  // a second declaration adds nothing
+    std::vector<std::string> paths;
+    for (const auto& o : needs.objects)
+        paths.push_back(o.path + (o.minFrames ? " (" + std::to_string(o.minFrames) + ")" : ""));
+    EXPECT_EQ(paths, row.paths);
+
+    // A movie with no more than the declared frames builds and plays every
+    // look without a line in the trace.
+    SwitchScreen s;
+    s.items = use.btnCount;
+    s.swatches = paints ? static_cast<int>(use.colorIndexs.size()) : 1;
+    s.itemFrames = needs.objects.front().minFrames;
+    s.swatchFrames = 1;
+    for (const auto& o : needs.objects)
+        if (o.path.rfind("color", 0) == 0 && o.path.find('/') == std::string::npos)
+            s.swatchFrames = std::max(s.swatchFrames, o.minFrames);
+    s.pressedLook = use.pressedLook;
+    open(s);
+    std::shared_ptr<void> keep;
+    if (paints) {
+        auto g = std::make_shared<Games::Click_SwitchColorV2>();
+        g->Init(use.btnName, use.btnCount, use.colorIndexs, {}, root);
+        g->Restart();
+        keep = g;
+    } else {
+        auto g = std::make_shared<Click_SwitchV2>();
+        g->Init(use.btnDefaultFrame, use.btnJumpFrame, {}, use.btnCount, root, node(use.swatch), use.btnName);
+        keep = g;
+    }
+    host->step(2);
+    for (int k = 0; k < s.swatches; ++k) {
+        clickOn("color" + std::to_string(k));
+        for (int i = 0; i < use.btnCount; ++i) clickOn(use.btnName + std::to_string(i));
+    }
+    EXPECT_EQ(traced(), "");
+    for (const auto& o : needs.objects) EXPECT_NE(node(o.path), nullptr) << o.path;
+}
+
+using Kind = Games::ClickSwitchUse::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, SwitchNeeds,
+    ::testing::Values(
+        NeedsRow{"onePaint",
+                 {.kind = Kind::OnePaint, .btnCount = 3},
+                 {"btn0 (2)", "btn1 (2)", "btn2 (2)", "color0"}},
+        NeedsRow{"onePaintOnOtherFrames",
+                 {.kind = Kind::OnePaint, .btnCount = 2, .btnDefaultFrame = 3, .btnJumpFrame = 1},
+                 {"btn0 (3)", "btn1 (3)", "color0"}},
+        NeedsRow{"onePaintWithThePressedLook",
+                 {.kind = Kind::OnePaint, .btnCount = 2, .pressedLook = true},
+                 {"btn0 (2)", "btn1 (2)", "color0", "color0/bg (2)"}},
+        NeedsRow{"paints",
+                 {.kind = Kind::Paints, .btnCount = 2, .colorIndexs = {1, 3}},
+                 {"btn0 (4)", "btn1 (4)", "color0 (1)", "color0/light", "color1 (3)", "color1/light"}},
+        NeedsRow{"paintsWithThePressedLook",
+                 {.kind = Kind::Paints, .btnCount = 1, .colorIndexs = {2, 1}, .pressedLook = true},
+                 {"btn0 (3)", "color0 (2)", "color0/light", "color0/bg (2)", "color1 (1)", "color1/light",
+                  "color1/bg (2)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
