@@ -23,7 +23,8 @@ void Click_SwitchColorV2::trace(const std::string& line) const {
 
 void Click_SwitchColorV2::Init(const std::string& btnName, int btnCount, const std::vector<int>& colorIndexs,
                                const std::vector<int>& _ans, const stage::Node::Ptr& container) {
-    m_who = mechanicWho("Click_SwitchColorV2", container.get());
+    if (!m_built)
+        m_who = mechanicWho("Click_SwitchColorV2", container.get());  // a second call speaks as the first
     auto report = [this](std::string line) {
         if (auto at = line.find("InitGame"); at != std::string::npos) line.replace(at, 8, "Init");
         trace(line);

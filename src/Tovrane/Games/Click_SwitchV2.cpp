@@ -50,7 +50,8 @@ void Click_SwitchV2::trace(const std::string& line) const {
 void Click_SwitchV2::Init(int _btnDefaultFrame, int _btnJumpFrame, const std::vector<int>& _ans, int btnCount,
                           const stage::Node::Ptr& container, const stage::Node::Ptr& color,
                           const std::string& btnName) {
-    m_who = mechanicWho("Click_SwitchV2", container.get());
+    if (!m_built)
+        m_who = mechanicWho("Click_SwitchV2", container.get());  // a second call speaks as the first
     auto report = [this](std::string line) {
         if (auto at = line.find("InitGame"); at != std::string::npos) line.replace(at, 8, "Init");
         trace(line);
