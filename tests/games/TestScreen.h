@@ -79,6 +79,7 @@ protected:
         Tovrane::Common::resetForTests();
         app.write("main.movie", movie);
         host = std::make_unique<stage::HeadlessHost>(app.dir.string());
+        registerClasses(host->stage().classes());
         std::string error;
         ASSERT_TRUE(host->loadMain(error)) << error;
         Tovrane::Common::getInstance()->attach(host->stage());
@@ -86,6 +87,8 @@ protected:
         ASSERT_NE(root, nullptr);
         host->takeTrace();
     }
+    // The content classes the movie binds, registered before it loads.
+    virtual void registerClasses(stage::ClassRegistry& /*classes*/) {}
     void TearDown() override {
         root.reset();
         host.reset();
