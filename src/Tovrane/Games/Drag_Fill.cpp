@@ -13,8 +13,8 @@ void DragFillCore::trace(const std::string& line) const {
     Tovrane::Common::getInstance()->trace(m_who + ": " + line);
 }
 
-bool DragFillCore::bind(const std::string& btnName, const std::string& areaName, int pieceCount, int areaCount,
-                        const stage::Node::Ptr& contaienr,
+bool DragFillCore::bind(const std::string& btnName, const std::string& areaName, int pieceCount,
+                        int areaCount, const stage::Node::Ptr& contaienr,
                         const std::function<void(int, stage::Clip&)>& preparePiece) {
     if (contaienr) m_who = mechanicWho(m_class, contaienr.get());
     // The shared opening checks speak of InitGame; this mechanic's build is Init.
@@ -34,10 +34,9 @@ bool DragFillCore::bind(const std::string& btnName, const std::string& areaName,
         preparePiece(static_cast<int>(i), *piece);
         storeStartPos(*piece);
         // Never brought to top: the piece keeps its place in the stacking order.
-        makeDraggable<DragFillCore>(*piece, *this, false,
-                                    [](DragFillCore& self, stage::Node& dropped, const stage::Node::Ptr&) {
-                                        self.drop(dropped);
-                                    });
+        makeDraggable<DragFillCore>(
+            *piece, *this, false,
+            [](DragFillCore& self, stage::Node& dropped, const stage::Node::Ptr&) { self.drop(dropped); });
     }
     areas = bindNamed(*contaienr, areaName, areaCount, say);
     reportPast(*contaienr, btnName, static_cast<int>(btns.size()), "pieces bound; it is not dragged");
@@ -80,7 +79,7 @@ bool DragFillCore::ready(const char* call) const {
 
 bool DragFillCore::keyFits(std::size_t keyLength) const {
     if (keyLength == areas.size()) return true;
-    trace("a key of " + std::to_string(keyLength) + " entries for " + std::to_string(areas.size()) +
+    trace("a key of length " + std::to_string(keyLength) + " for " + std::to_string(areas.size()) +
           " areas; the check fails");
     return false;
 }
@@ -101,7 +100,9 @@ std::shared_ptr<stage::Clip> DragFillCore::keyedPiece(std::size_t area, int inde
 
 std::shared_ptr<stage::Clip> DragFillCore::judgedArea(std::size_t i) const {
     const auto& area = areas[i];
-    if (!area) trace("the key judges " + m_areaName + std::to_string(i) + ", which the movie lacks; the check fails");
+    if (!area)
+        trace("the key judges " + m_areaName + std::to_string(i) +
+              ", which the movie lacks; the check fails");
     return area;
 }
 

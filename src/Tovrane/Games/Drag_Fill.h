@@ -74,7 +74,8 @@ private:
     void drop(stage::Node& piece);
     // One line when the movie holds the object just past the count: the key
     // or the numbers are shorter than the content.
-    void reportPast(const stage::Node& container, const std::string& prefix, int count, const char* what) const;
+    void reportPast(const stage::Node& container, const std::string& prefix, int count,
+                    const char* what) const;
 
     const char* const m_class;
     std::string m_who;  // the class and, once built, the movie

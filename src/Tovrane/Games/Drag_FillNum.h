@@ -20,8 +20,7 @@ public:
     NumText(std::string text) : m_text(std::move(text)) {}
     NumText(const char* text) : m_text(text ? text : "") {}
     template <class T>
-        requires std::is_arithmetic_v<T> && (!std::same_as<T, bool>)
-    NumText(T number) {
+    requires std::is_arithmetic_v<T> &&(!std::same_as<T, bool>)NumText(T number) {
         if constexpr (std::is_integral_v<T>)
             m_text = std::to_string(number);
         else
