@@ -171,6 +171,25 @@ TEST_F(DragFill, AReleaseOverAClipAboveThePieceDropsAndSnapsIt) {
     expectAt(node("btn0"), {700, 450});
 }
 
+TEST_F(DragFill, ARestartWhileAPieceIsHeldPutsItBackForGood) {
+    open(layout(false));
+    auto game = std::make_shared<Drag_Fill>();
+    game->Init("btn", "area", {0, -1}, root, 3);
+    host->press({200, 150});
+    host->move({250, 300});
+    host->step();
+    game->Restart();
+    expectAt(node("btn0"), {200, 150});
+    host->move({300, 450});
+    host->step();
+    host->release({300, 450});
+    expectAt(node("btn0"), {200, 150});
+    EXPECT_FALSE(game->Check());
+    dragPiece("btn0", {300, 450});  // and it drags as before
+    EXPECT_TRUE(game->Check());
+    EXPECT_TRUE(trace().empty());
+}
+
 // ---- Restart, both forms ----
 
 struct RestartRow {

@@ -2,6 +2,7 @@
 
 #include "PieceDrag.h"
 #include "Tovrane/Common.h"
+#include "stage/scene/Stage.h"
 
 namespace Games {
 
@@ -51,7 +52,20 @@ void DragFillCore::reportPast(const stage::Node& container, const std::string& p
         trace("the movie holds " + name + " past the " + std::to_string(count) + " " + what);
 }
 
+void DragFillCore::letGoOfHeldPiece() {
+    for (const auto& piece : btns) {
+        stage::Stage* st = piece ? piece->stage() : nullptr;
+        if (!st || st->dragged() != piece.get()) continue;
+        st->stopDrag();
+        m_letGo = piece;
+    }
+}
+
 void DragFillCore::drop(stage::Node& piece) {
+    if (m_letGo.lock().get() == &piece) {
+        m_letGo.reset();
+        return;
+    }
     // The handler sits on bound pieces only; find which one, for the typed hooks.
     for (const auto& p : btns) {
         if (p.get() != &piece) continue;
@@ -137,6 +151,7 @@ void Drag_Fill::Init(const std::string& btnName, const std::string& areaName, co
 
 void Drag_Fill::Restart() {
     if (!ready("Restart")) return;
+    letGoOfHeldPiece();
     resetToStart(btns);
 }
 

@@ -27,10 +27,12 @@ namespace Games {
 // drag and the drop. Drag_Fill (picture pieces, a key of piece indices) is
 // below; Drag_FillNum (pieces that show numbers) is in Drag_FillNum.h.
 //
-// A missing piece or area is one line in the debug trace naming the movie and
-// the object, and a null hole in the lists, so that indices keep meaning what
-// the names say; the mechanic works with what is there, and a check that needs
-// a missing object fails with a line.
+// Our choice: a missing piece or area is one line in the debug trace naming
+// the movie and the object, and a null hole in the lists, so that indices keep
+// meaning what the names say; the mechanic works with what is there, and a
+// check that needs a missing object fails with a line. A movie that holds the
+// next numbered piece or area past the count is a line too: a child would find
+// a piece that does not move.
 class DragFillCore : public std::enable_shared_from_this<DragFillCore> {
 public:
     virtual ~DragFillCore();
@@ -59,9 +61,15 @@ protected:
     virtual void snapped(stage::Clip& piece, const stage::Clip& area);
     virtual void missed(stage::Clip& piece);
 
+    // Ends the drag of a piece still held. Our choice: a restart from the
+    // screen while the child holds a piece puts that piece back too; it stays
+    // there, and the release that follows drops nothing.
+    void letGoOfHeldPiece();
     // True once built; before, one line naming the call and false.
     bool ready(const char* call) const;
-    // Whether a key has one entry per area; else a line and false.
+    // Whether a key has one entry per area; else a line and false. Our choice:
+    // such a key fails the check rather than judging some of the areas, so
+    // that a screen's wrong key shows at the first try instead of passing.
     bool keyFits(std::size_t keyLength) const;
     // The piece a key entry names for area i: null, after a line, when the
     // index is past the pieces or the piece is missing.
@@ -78,7 +86,8 @@ private:
                     const char* what) const;
 
     const char* const m_class;
-    std::string m_who;  // the class and, once built, the movie
+    std::string m_who;                   // the class and, once built, the movie
+    std::weak_ptr<stage::Node> m_letGo;  // the piece whose drag a restart ended, until its release
     std::string m_btnName;
     std::string m_areaName;
     bool m_built = false;

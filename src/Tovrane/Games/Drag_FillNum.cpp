@@ -56,6 +56,7 @@ void Drag_FillNum::Init(const std::string& btnName, const std::string& areaName,
 
 void Drag_FillNum::Restart() {
     if (!ready("Restart")) return;
+    letGoOfHeldPiece();
     resetToStart(btns);
     if (!isTransform) return;
     for (const auto& piece : btns)

@@ -11,9 +11,10 @@
 namespace Games {
 
 // A number or a text, as a piece shows it and as a key asks for it: it is the
-// text it shows, so the number 3 and the text "3" are the same. A whole number
-// shows without a decimal point (3, 3.0 both show "3"), any other number in
-// the fewest digits that give it back (0.5, 2.25).
+// text it shows, so the number 3 and the text "3" are the same. Our choice of
+// the text of a number: a whole number in plain digits without a decimal point
+// (3 and 3.0 both show "3", up to 21 digits), any other in the fewest digits
+// that give it back (0.5, 2.25); "NaN", "Infinity", "-Infinity".
 class NumText {
 public:
     NumText() = default;
@@ -101,7 +102,8 @@ private:
     std::shared_ptr<stage::TextField> textOf(const stage::Node* clip) const;
     // Every area's `txt` from the pieces that cover its position. By area, the
     // index of the piece that covers it last when that one has no text of its
-    // own to give (the area then shows nothing), else -1.
+    // own to give (the area then shows nothing), else -1. Our choice: the
+    // check fails at such an area, with a line, whatever its key entry.
     std::vector<int> fillAreas();
 };
 
