@@ -100,6 +100,17 @@ TEST_F(DragFillFaults, FaultsAreOneLineEachAndWhatIsThereStillWorks) {
          },
          {"the movie holds btn2 past the 2 pieces bound; it is not dragged",
           "a piece count of -3; as many pieces as areas (2) are bound"}},
+        {"PieceCountPastTheMovie",
+         "Drag_Fill",
+         keep,
+         [&] {
+             makeFill({0, 1}, 2000000000);
+             EXPECT_EQ(fill->Btns().size(), 5u);
+             dragPiece("btn2", {300, 450});
+             EXPECT_TRUE(fill->Check({2, -1}));
+         },
+         {"no object \"btn3\"", "no object \"btn4\"",
+          "a piece count of 2000000000, more than the 5 objects of the movie; as many are bound"}},
         {"KeyOfAnotherLength",
          "Drag_Fill",
          keep,

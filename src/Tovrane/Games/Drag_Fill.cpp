@@ -1,5 +1,7 @@
 #include "Drag_Fill.h"
 
+#include <algorithm>
+
 #include "PieceDrag.h"
 #include "Tovrane/Common.h"
 #include "stage/scene/Stage.h"
@@ -127,20 +129,25 @@ Drag_Fill::Drag_Fill() : DragFillCore("Drag_Fill") {}
 void Drag_Fill::Init(const std::string& btnName, const std::string& areaName, const std::vector<int>& _ans,
                      const stage::Node::Ptr& contaienr, int _btnCount) {
     // 1. The key (kept only by the build that goes ahead).
-    int pieceCount = static_cast<int>(_ans.size());
-    bool badCount = false;
-    if (_btnCount >= 0)
+    const int areaCount = static_cast<int>(_ans.size());
+    int pieceCount = areaCount;
+    std::string countFault;
+    if (_btnCount < -1) {
+        countFault = "; as many pieces as areas (" + std::to_string(areaCount) + ") are bound";
+    } else if (_btnCount >= 0) {
         pieceCount = _btnCount;
-    else if (_btnCount != -1)
-        badCount = true;
+        // A count past everything the container holds names objects that cannot all be there.
+        const int most = contaienr ? std::max(areaCount, static_cast<int>(contaienr->childCount())) : 0;
+        if (pieceCount > most) {
+            pieceCount = most;
+            countFault =
+                ", more than the " + std::to_string(most) + " objects of the movie; as many are bound";
+        }
+    }
     // 2. and 3. Pieces and areas.
-    if (!bind(btnName, areaName, pieceCount, static_cast<int>(_ans.size()), contaienr,
-              [](int, stage::Clip&) {}))
-        return;
+    if (!bind(btnName, areaName, pieceCount, areaCount, contaienr, [](int, stage::Clip&) {})) return;
     ans = _ans;
-    if (badCount)
-        trace("a piece count of " + std::to_string(_btnCount) + "; as many pieces as areas (" +
-              std::to_string(_ans.size()) + ") are bound");
+    if (!countFault.empty()) trace("a piece count of " + std::to_string(_btnCount) + countFault);
     for (std::size_t i = 0; i < ans.size(); ++i)
         if (ans[i] >= pieceCount)
             trace("the key asks " + areaName + std::to_string(i) + " for piece " + std::to_string(ans[i]) +
