@@ -38,13 +38,18 @@ TEST_F(DragFillNum, NumberPiecesFillTheAreasTheyCoverAndEqualNumbersAreInterchan
     EXPECT_EQ(textOf(node("area1")), "4");
     EXPECT_TRUE(trace().empty());
 
-    // The other 3 does as well; the areas keep their texts over a restart.
+    // The other 3 does as well. The areas keep their texts over a restart.
     game->Restart();
     EXPECT_EQ(textOf(node("area1")), "4");
     dragPiece("btn0", {300, 450});
-    EXPECT_FALSE(game->Check());  // area1 is empty again
+    dragPiece("btn1", {700, 450});
+    EXPECT_TRUE(game->Check());
+    // An area that no piece covers shows an empty text, which passes only against an empty entry.
+    dragPiece("btn1", {1000, 600});
+    EXPECT_FALSE(game->Check());
     EXPECT_EQ(trace(), lines("Drag_FillNum", {"area1 shows \"\" where the key asks for \"4\""}));
-    EXPECT_TRUE(game->Check({3, ""}));  // an area no piece covers passes only against an empty entry
+    EXPECT_EQ(textOf(node("area1")), "");
+    EXPECT_TRUE(game->Check({3, ""}));
     EXPECT_EQ(game->ans, (std::vector<NumText>{3, 4}));
     expectAt(node("btn0"), {300, 450});
 }
