@@ -4,11 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "FreeDragScreen.h"
-#include "Tovrane/Games/FreeDragNeeds.h"
 
 using namespace free_drag_test;
 
