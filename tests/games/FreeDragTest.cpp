@@ -317,4 +317,23 @@ TEST_F(FreeDragScreen, APieceLetGoOverNothingDrawnStaysWhereItIsLetGo) {
     EXPECT_EQ(game.current(), node("btn0"));
 }
 
+TEST_F(FreeDragScreen, TheClipThatHoldsThePieceIsNoAreaWhateverItsName) {
+    open();
+    root->setName("playarea");
+    Built game = build(Kind::PinBan, root);
+    dragPiece("btn0", {800, 500});  // over the backdrop, drawn directly in the root
+    EXPECT_DOUBLE_EQ(node("btn0")->x(), 770);
+    EXPECT_DOUBLE_EQ(node("btn0")->y(), 500);
+    dragPiece("btn1", {340, 380});
+    EXPECT_DOUBLE_EQ(node("btn1")->x(), 400);
+    // On screen the piece lies over the area it landed on.
+    const std::string file = (app.dir / "landed.png").string();
+    std::string error;
+    ASSERT_TRUE(host->snapshot(file, error)) << error;
+    games_test::Snapshot shot(file);
+    ASSERT_TRUE(shot.ok());
+    EXPECT_TRUE(games_test::near(shot.at(430, 300), {0xE0, 0x30, 0x20})) << shot.at(430, 300);
+    EXPECT_TRUE(games_test::near(shot.at(470, 300), {0xFF, 0xE0, 0xA0})) << shot.at(470, 300);
+}
+
 }  // namespace

@@ -35,6 +35,10 @@ void Drag_Free_NoCopy_PinBan::onDrop(stage::Clip& piece, const stage::Node::Ptr&
     if (!m_isClose || !dropTarget) return;
     const stage::Node* holder = dropTarget->parent();
     if (!holder || holder->name().find(areaWord) == std::string::npos) return;
+    // Our choice: a clip that holds the piece itself (the screen root, say,
+    // when its name has the word) is no area to land on: the piece would fly
+    // to its own parent's origin.
+    if (holder->contains(&piece)) return;
     const stage::Node* parent = piece.parent();
     if (!parent || holder->parent() == parent) {
         piece.setPosition(holder->x(), holder->y());
