@@ -177,7 +177,9 @@ TEST_F(Classify, EachPieceIsJudgedByItselfAndANegativeEntryPassesAnywhere) {
             if (r.where[i] >= 0) letGo(i, spotIn(r.where[i], inArea[r.where[i]]++));
         EXPECT_EQ(game->Check(), r.passes);
         for (int i = 0; i < 4; ++i)
-            if (r.where[i] < 0) EXPECT_DOUBLE_EQ(piece(i)->x(), kStart[i].x);
+            if (r.where[i] < 0) {
+                EXPECT_DOUBLE_EQ(piece(i)->x(), kStart[i].x);
+            }
         EXPECT_TRUE(faults().empty());
     }
 }
@@ -390,7 +392,9 @@ TEST_F(Classify, WhatTheContentLacksIsOneLineAtTheBuildAndTheRestStillWorks) {
             EXPECT_EQ(faults(), std::vector<std::string>{who + ": " + r.checkLine});
         host->click(kRotateAt);
         for (int i = 0; i < 4; ++i)
-            if (piece(i)) EXPECT_DOUBLE_EQ(piece(i)->rotation(), i == last && !r.rotateIsShape ? 45 : 0);
+            if (piece(i)) {
+                EXPECT_DOUBLE_EQ(piece(i)->rotation(), i == last && !r.rotateIsShape ? 45 : 0);
+            }
         game->Restart();
     }
 }

@@ -91,7 +91,9 @@ TEST_P(Keys, EveryAreaMustHoldItsEntry) {
     EXPECT_EQ(game.count->Check(), row.result);
     const auto checked = trace();
     EXPECT_EQ(checked.size(), *row.checkLine ? 2u : 1u);
-    if (*row.checkLine) EXPECT_TRUE(anyHas(checked, row.checkLine));
+    if (*row.checkLine) {
+        EXPECT_TRUE(anyHas(checked, row.checkLine));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,7 +280,9 @@ TEST_P(Faults, AFaultIsOneLineNamingTheMovieAndTheMechanicWorksWithWhatThereIs) 
         EXPECT_DOUBLE_EQ(node("btn0")->rotation(), row.turnedBy);
     }
     game.restart();
-    if (row.bound > 0) EXPECT_DOUBLE_EQ(node("btn0")->x(), pieceStart(0).x);
+    if (row.bound > 0) {
+        EXPECT_DOUBLE_EQ(node("btn0")->x(), pieceStart(0).x);
+    }
     EXPECT_TRUE(trace().empty());
 }
 
