@@ -25,11 +25,7 @@ void Click_SwitchColorV2::Init(const std::string& btnName, int btnCount, const s
                                const std::vector<int>& _ans, const stage::Node::Ptr& container) {
     if (!m_built)
         m_who = mechanicWho("Click_SwitchColorV2", container.get());  // a second call speaks as the first
-    auto report = [this](std::string line) {
-        if (auto at = line.find("InitGame"); at != std::string::npos) line.replace(at, 8, "Init");
-        trace(line);
-    };
-    if (!beginBuild(*this, m_built, container, report)) return;
+    if (!beginBuild(*this, m_built, container, [this](const std::string& line) { trace(line); }, "Init")) return;
     m_btnName = btnName;
     const auto say = [this](const std::string& l) { trace(l); };
 

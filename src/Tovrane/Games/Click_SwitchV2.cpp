@@ -52,11 +52,7 @@ void Click_SwitchV2::Init(int _btnDefaultFrame, int _btnJumpFrame, const std::ve
                           const std::string& btnName) {
     if (!m_built)
         m_who = mechanicWho("Click_SwitchV2", container.get());  // a second call speaks as the first
-    auto report = [this](std::string line) {
-        if (auto at = line.find("InitGame"); at != std::string::npos) line.replace(at, 8, "Init");
-        trace(line);
-    };
-    if (!beginBuild(*this, m_built, container, report)) return;
+    if (!beginBuild(*this, m_built, container, [this](const std::string& line) { trace(line); }, "Init")) return;
     m_btnName = btnName;
 
     // 1. The swatch picks up the paint.

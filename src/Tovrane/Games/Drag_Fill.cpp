@@ -20,12 +20,7 @@ bool DragFillCore::bind(const std::string& btnName, const std::string& areaName,
                         int areaCount, const stage::Node::Ptr& contaienr,
                         const std::function<void(int, stage::Clip&)>& preparePiece) {
     if (contaienr) m_who = mechanicWho(m_class, contaienr.get());
-    // The shared opening checks speak of InitGame; this mechanic's build is Init.
-    auto report = [this](std::string line) {
-        if (auto at = line.find("InitGame"); at != std::string::npos) line.replace(at, 8, "Init");
-        trace(line);
-    };
-    if (!beginBuild(*this, m_built, contaienr, report)) return false;
+    if (!beginBuild(*this, m_built, contaienr, [this](const std::string& line) { trace(line); }, "Init")) return false;
 
     m_btnName = btnName;
     m_areaName = areaName;

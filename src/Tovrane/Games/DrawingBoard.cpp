@@ -28,13 +28,7 @@ DrawingBoard::State DrawingBoard::state() const {
 
 void DrawingBoard::InitDrawWithTools(const stage::Node::Ptr& _container, int boardIndex,
                                      int defaultColorIndex) {
-    // The shared opening checks speak of InitGame, the copy mechanics' build; here it is this one.
-    auto report = [this](std::string line) {
-        if (auto at = line.find("InitGame"); at != std::string::npos)
-            line.replace(at, 8, "InitDrawWithTools");
-        trace(line);
-    };
-    if (!beginBuild(*this, m_built, _container, report)) return;
+    if (!beginBuild(*this, m_built, _container, [this](const std::string& line) { trace(line); }, "InitDrawWithTools")) return;
 
     // 1. The container, its named objects and the default colour.
     container = _container;

@@ -27,13 +27,15 @@ void keepWithContainer(stage::Node& container, const std::shared_ptr<void>& mech
 // about a missing object names both the movie and the object.
 std::string mechanicWho(const std::string& mechanic, const stage::Node* container);
 
-// The checks that open every mechanic's InitGame: it is built once, it was made
-// with std::make_shared (its handlers hold it weakly), and it has a container,
-// which then keeps it. A failed check is one line through `trace`, and false.
+// The checks that open every mechanic's build (`call`: "InitGame", "Init", ...):
+// it is built once, it was made with std::make_shared (its handlers hold it
+// weakly), and it has a container, which then keeps it. A failed check is one
+// line through `trace`, and false.
 template <class Mechanic, class Trace>
-bool beginBuild(Mechanic& mechanic, bool& built, const stage::Node::Ptr& container, Trace trace) {
+bool beginBuild(Mechanic& mechanic, bool& built, const stage::Node::Ptr& container, Trace trace,
+                const char* call = "InitGame") {
     if (built) {
-        trace("InitGame runs once; a second call is ignored");
+        trace(std::string(call) + " runs once; a second call is ignored");
         return false;
     }
     if (mechanic.weak_from_this().expired()) {
