@@ -91,7 +91,8 @@ std::uint32_t pixelAt(cairo_surface_t* canvas, Point stagePoint) {
     const int x = static_cast<int>(std::lround(stagePoint.x * OutputScale));
     const int y = static_cast<int>(std::lround(stagePoint.y * OutputScale));
     if (x < 0 || y < 0 || x >= OutputWidth || y >= OutputHeight) return 0;
-    const unsigned char* row = cairo_image_surface_get_data(canvas) + y * cairo_image_surface_get_stride(canvas);
+    const unsigned char* row =
+        cairo_image_surface_get_data(canvas) + y * cairo_image_surface_get_stride(canvas);
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
 }
 

@@ -44,7 +44,8 @@ TEST_P(LinkChecks, JudgeEachItemInTurnAndTraceItsLinkBeforeItsJudgement) {
     clickItems(row.clicks);
     const int crtBtn = game->crtBtn;
     std::vector<int> links;
-    for (std::size_t i = 0; i < row.key.size(); ++i) links.push_back(game->linkOf(static_cast<int>(i)).value_or(-1));
+    for (std::size_t i = 0; i < row.key.size(); ++i)
+        links.push_back(game->linkOf(static_cast<int>(i)).value_or(-1));
     ASSERT_TRUE(trace().empty());
     EXPECT_EQ(game->Check(), row.result);
     EXPECT_EQ(said(), row.lines);
@@ -61,30 +62,56 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, LinkChecks,
     ::testing::Values(
         // Adjacent items pair up, each pair named from both ends.
-        CheckRow{"all_pairs_joined", {1, 0, 3, 2}, {0, 1, 3, 2}, true, {"link 1", "link 0", "link 3", "link 2"}},
+        CheckRow{
+            "all_pairs_joined", {1, 0, 3, 2}, {0, 1, 3, 2}, true, {"link 1", "link 0", "link 3", "link 2"}},
         CheckRow{"nothing_joined", {1, 0, 3, 2}, {}, false, {"link null"}},
         CheckRow{"one_pair_missing", {1, 0, 3, 2}, {0, 1}, false, {"link 1", "link 0", "link null"}},
         CheckRow{"a_wrong_pair_fails_at_once", {1, 0, 3, 2}, {0, 2, 1, 3}, false, {"link 2"}},
         CheckRow{"a_wrong_pair_later", {1, 0, 3, 2, -1}, {0, 1, 2, 4}, false, {"link 1", "link 0", "link 4"}},
         // Unjudged items: joined or not, they never decide.
-        CheckRow{"unjudged_items_unjoined", {1, 0, -1, -1}, {0, 1}, true,
+        CheckRow{"unjudged_items_unjoined",
+                 {1, 0, -1, -1},
+                 {0, 1},
+                 true,
                  {"link 1", "link 0", "link null", "link null"}},
-        CheckRow{"unjudged_items_joined_to_each_other", {1, 0, -1, -1}, {2, 3, 0, 1}, true,
+        CheckRow{"unjudged_items_joined_to_each_other",
+                 {1, 0, -1, -1},
+                 {2, 3, 0, 1},
+                 true,
                  {"link 1", "link 0", "link 3", "link 2"}},
-        CheckRow{"an_unjudged_item_joined_wrongly", {-1, 3, -1, 1}, {0, 2, 1, 3}, true,
+        CheckRow{"an_unjudged_item_joined_wrongly",
+                 {-1, 3, -1, 1},
+                 {0, 2, 1, 3},
+                 true,
                  {"link 2", "link 3", "link 0", "link 1"}},
-        CheckRow{"nothing_judged", {-1, -1, -1, -1}, {}, true, {"link null", "link null", "link null", "link null"}},
+        CheckRow{"nothing_judged",
+                 {-1, -1, -1, -1},
+                 {},
+                 true,
+                 {"link null", "link null", "link null", "link null"}},
         // The volume's key of eight items: two pairs and four unjudged between them.
-        CheckRow{"eight_items_two_pairs", {1, 0, -1, -1, -1, -1, 7, 6}, {0, 1, 7, 6, 2, 4}, true,
+        CheckRow{"eight_items_two_pairs",
+                 {1, 0, -1, -1, -1, -1, 7, 6},
+                 {0, 1, 7, 6, 2, 4},
+                 true,
                  {"link 1", "link 0", "link 4", "link null", "link 2", "link null", "link 7", "link 6"}},
-        CheckRow{"eight_items_one_pair_missing", {1, 0, -1, -1, -1, -1, 7, 6}, {0, 1}, false,
+        CheckRow{"eight_items_one_pair_missing",
+                 {1, 0, -1, -1, -1, -1, 7, 6},
+                 {0, 1},
+                 false,
                  {"link 1", "link 0", "link null", "link null", "link null", "link null", "link null"}},
         // A key that names a pair from one end only judges it once.
-        CheckRow{"a_pair_named_from_one_end", {1, -1, -1, -1}, {1, 0}, true,
+        CheckRow{"a_pair_named_from_one_end",
+                 {1, -1, -1, -1},
+                 {1, 0},
+                 true,
                  {"link 1", "link 0", "link null", "link null"}},
         // While drawing, the start item counts as unjoined.
         CheckRow{"drawing_from_a_joined_item", {1, 0, -1, -1}, {0, 1, 0}, false, {"link null"}},
-        CheckRow{"drawing_from_an_unjudged_item", {1, 0, -1, -1}, {0, 1, 2}, true,
+        CheckRow{"drawing_from_an_unjudged_item",
+                 {1, 0, -1, -1},
+                 {0, 1, 2},
+                 true,
                  {"link 1", "link 0", "link null", "link null"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -132,6 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1, 3, 2},  // the click on btn2's place finds nothing: btn3 starts a line that goes on
                  false,
                  {"link 1", "link 0", "link null", "no object \"btn2\" to judge; the check fails"}},
+        FaultRow{
+            "a_key_pairing_with_a_missing_item",
+            {1, 0, 3, 2},
+            LinkShape{4, "btn", {3}},
+            {"no object \"btn3\""},
+            {0, 1, 2},
+            false,
+            {"link 1", "link 0", "link null", "pairs btn2 with btn3, which the movie holds no clip for"}},
         FaultRow{"a_missing_unjudged_item",
                  {1, 0, -1, -1},
                  LinkShape{4, "btn", {3}},
@@ -145,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"object \"btn1\" is not a clip"},
                  {0, 1},  // the bare shape takes the click, and nothing happens: the line goes on
                  false,
-                 {"link null"}},
+                 {"link null", "pairs btn0 with btn1, which the movie holds no clip for"}},
         FaultRow{"a_key_past_the_items",
                  {1, 0, 9, -1},
                  LinkShape{},

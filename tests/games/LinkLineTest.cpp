@@ -29,11 +29,12 @@ protected:
         const auto s = segmentOf(line);
         if (!s) return ::testing::AssertionFailure() << "the line is not one segment";
         if (s->from.x != from.x || s->from.y != from.y || s->to.x != to.x || s->to.y != to.y)
-            return ::testing::AssertionFailure() << "the line runs (" << s->from.x << ", " << s->from.y << ") to ("
-                                                 << s->to.x << ", " << s->to.y << ")";
+            return ::testing::AssertionFailure() << "the line runs (" << s->from.x << ", " << s->from.y
+                                                 << ") to (" << s->to.x << ", " << s->to.y << ")";
         if (s->style.thickness != 3 || s->style.color != 0xFF0000 || s->style.alpha != 1)
-            return ::testing::AssertionFailure() << "the line's style is " << s->style.thickness << " wide, colour "
-                                                 << std::hex << s->style.color << ", alpha " << s->style.alpha;
+            return ::testing::AssertionFailure()
+                   << "the line's style is " << s->style.thickness << " wide, colour " << std::hex
+                   << s->style.color << ", alpha " << s->style.alpha;
         return ::testing::AssertionSuccess();
     }
 };
@@ -232,8 +233,8 @@ TEST_F(LinkDrawer, WithoutAContainerOrAUsableStyleSaysSoAndDrawsSafely) {
     EXPECT_NE(traced().find("DrawLine: StartDraw without a container"), std::string::npos);
     drawer->InitLine(-2, 0x1FF0000, root);
     const auto lines = traced();
-    EXPECT_NE(lines.find("line width"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("line colour"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("line width -2 draws nothing; lines are 3 wide"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("line colour 0x1FF0000 is not 0xRRGGBB"), std::string::npos) << lines;
     EXPECT_DOUBLE_EQ(drawer->lineThickness, 3);
     EXPECT_EQ(drawer->lineColor, 0xFF0000u);
     // A drawer made outside std::make_shared cannot follow the pointer: it draws nothing.

@@ -37,18 +37,22 @@ struct LinkShape {
 };
 
 inline std::string linkMovie(const LinkShape& s) {
-    auto listed = [](const std::vector<int>& v, int i) { return std::find(v.begin(), v.end(), i) != v.end(); };
+    auto listed = [](const std::vector<int>& v, int i) {
+        return std::find(v.begin(), v.end(), i) != v.end();
+    };
     std::vector<std::string> layers{place("deco", "\"symbol\": \"Deco\"", kOnDeco.x, kOnDeco.y)};
     for (int i = 0; i < s.count; ++i) {
         if (listed(s.missing, i)) continue;
         const auto at = itemAt(i);
         layers.push_back(place(s.prefix + std::to_string(i),
-                               listed(s.asShape, i) ? "\"shape\": \"item\"" : "\"symbol\": \"Item\"", at.x, at.y));
+                               listed(s.asShape, i) ? "\"shape\": \"item\"" : "\"symbol\": \"Item\"", at.x,
+                               at.y));
     }
-    return mainMovie({"\"Screen\": {\"layers\": [" + join(layers) + "]}",
-                      "\"Item\": {\"layers\": [" + place("art", "\"shape\": \"item\"", 0, 0) + "]}",
-                      "\"Deco\": {\"layers\": [" + place("art", "\"shape\": \"deco\"", 0, 0) + "]}"},
-                     {"\"item\": " + square(80, 80, "#4080C0", true), "\"deco\": " + square(160, 120, "#C0C080", true)});
+    return mainMovie(
+        {"\"Screen\": {\"layers\": [" + join(layers) + "]}",
+         "\"Item\": {\"layers\": [" + place("art", "\"shape\": \"item\"", 0, 0) + "]}",
+         "\"Deco\": {\"layers\": [" + place("art", "\"shape\": \"deco\"", 0, 0) + "]}"},
+        {"\"item\": " + square(80, 80, "#4080C0", true), "\"deco\": " + square(160, 120, "#C0C080", true)});
 }
 
 // The one straight segment of a line, if it has one.

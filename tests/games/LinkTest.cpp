@@ -104,22 +104,22 @@ TEST_P(LinkClicks, LeaveTheJoinsAndLinesTheyMake) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, LinkClicks,
-    ::testing::Values(
-        ClickRow{"one_click_starts_a_line", {2}, {-1, -1, -1, -1}, 2, 1},
-        ClickRow{"two_items_join", {0, 1}, {1, 0, -1, -1}, -1, 1},
-        ClickRow{"the_same_item_twice_cancels", {0, 0}, {-1, -1, -1, -1}, -1, 0},
-        ClickRow{"two_pairs", {0, 1, 3, 2}, {1, 0, 3, 2}, -1, 2},
-        // Any two items join, whatever the key says.
-        ClickRow{"a_pair_the_key_does_not_ask", {0, 2}, {2, -1, 0, -1}, -1, 1},
-        // Starting from a joined item takes its line at once, and its partner's record with it.
-        ClickRow{"starting_from_a_joined_item", {0, 1, 0}, {-1, -1, -1, -1}, 0, 1},
-        ClickRow{"starting_again_then_cancelling", {0, 1, 0, 0}, {-1, -1, -1, -1}, -1, 0},
-        ClickRow{"starting_again_then_joining_elsewhere", {0, 1, 0, 2}, {2, -1, 0, -1}, -1, 1},
-        ClickRow{"the_partner_starts_a_new_line", {0, 1, 1, 2}, {-1, 2, 1, -1}, -1, 1},
-        // Ending on a joined item replaces its line with the new one.
-        ClickRow{"ending_on_a_joined_item", {0, 1, 2, 1}, {-1, 2, 1, -1}, -1, 1},
-        ClickRow{"the_same_pair_drawn_again_backwards", {0, 1, 1, 0}, {1, 0, -1, -1}, -1, 1},
-        ClickRow{"a_chain_keeps_the_last_join_of_each", {0, 1, 2, 3, 1, 2}, {-1, 2, 1, -1}, -1, 1}),
+    ::testing::Values(ClickRow{"one_click_starts_a_line", {2}, {-1, -1, -1, -1}, 2, 1},
+                      ClickRow{"two_items_join", {0, 1}, {1, 0, -1, -1}, -1, 1},
+                      ClickRow{"the_same_item_twice_cancels", {0, 0}, {-1, -1, -1, -1}, -1, 0},
+                      ClickRow{"two_pairs", {0, 1, 3, 2}, {1, 0, 3, 2}, -1, 2},
+                      // Any two items join, whatever the key says.
+                      ClickRow{"a_pair_the_key_does_not_ask", {0, 2}, {2, -1, 0, -1}, -1, 1},
+                      // Starting from a joined item takes its line at once, and its partner's record with it.
+                      ClickRow{"starting_from_a_joined_item", {0, 1, 0}, {-1, -1, -1, -1}, 0, 1},
+                      ClickRow{"starting_again_then_cancelling", {0, 1, 0, 0}, {-1, -1, -1, -1}, -1, 0},
+                      ClickRow{"starting_again_then_joining_elsewhere", {0, 1, 0, 2}, {2, -1, 0, -1}, -1, 1},
+                      ClickRow{"the_partner_starts_a_new_line", {0, 1, 1, 2}, {-1, 2, 1, -1}, -1, 1},
+                      // Ending on a joined item replaces its line with the new one.
+                      ClickRow{"ending_on_a_joined_item", {0, 1, 2, 1}, {-1, 2, 1, -1}, -1, 1},
+                      ClickRow{"the_same_pair_drawn_again_backwards", {0, 1, 1, 0}, {1, 0, -1, -1}, -1, 1},
+                      ClickRow{
+                          "a_chain_keeps_the_last_join_of_each", {0, 1, 2, 3, 1, 2}, {-1, 2, 1, -1}, -1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkGame, AReplacedJoinLeavesTheDisplayAndTheFormerPartnerUnjoined) {

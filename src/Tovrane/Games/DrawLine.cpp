@@ -1,6 +1,7 @@
 #include "DrawLine.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "Tovrane/Common.h"
 #include "stage/scene/Stage.h"
@@ -23,12 +24,16 @@ void DrawLine::trace(const std::string& text) const {
 void DrawLine::InitLine(double _lineThickness, std::uint32_t _lineColor, const stage::Node::Ptr& _container) {
     stopFollowing();
     if (!(std::isfinite(_lineThickness) && _lineThickness > 0)) {
-        trace("line width " + std::to_string(_lineThickness) + " draws nothing; lines are " +
-              std::to_string(static_cast<int>(DefaultThickness)) + " wide");
+        std::ostringstream width;
+        width << _lineThickness;
+        trace("line width " + width.str() + " draws nothing; lines are " +
+              std::to_string(int(DefaultThickness)) + " wide");
         _lineThickness = DefaultThickness;
     }
     if (_lineColor > 0xFFFFFF) {
-        trace("line colour " + std::to_string(_lineColor) + " is not 0xRRGGBB; its low 24 bits are used");
+        std::ostringstream colour;
+        colour << std::hex << std::uppercase << _lineColor;
+        trace("line colour 0x" + colour.str() + " is not 0xRRGGBB; its low 24 bits are used");
         _lineColor &= 0xFFFFFF;
     }
     lineThickness = _lineThickness;
@@ -85,7 +90,8 @@ void DrawLine::StartDraw() {
                                   [](DrawLine& self, stage::Event&) { self.onDrawingLine(); });
         m_moveOn = stageRoot;
     }
-    m_tick = listenWhileAlive(*c, stage::events::Tick, *this, [](DrawLine& self, stage::Event&) { self.onFrame(); });
+    m_tick = listenWhileAlive(*c, stage::events::Tick, *this,
+                              [](DrawLine& self, stage::Event&) { self.onFrame(); });
     m_tickOn = c;
 
     // 4.

@@ -202,6 +202,11 @@ bool Link_Single::Check() {
                   std::to_string(count) + " items; the check fails");
             return false;
         }
+        if (!item(want)) {
+            trace("the key pairs " + name + " with " + btnName + std::to_string(want) +
+                  ", which the movie holds no clip for; the check fails");
+            return false;
+        }
         if (!link || *link != want) return false;
     }
     return true;

@@ -55,7 +55,8 @@ public:
     // Builds the mechanic once: the item prefix, the answer key (one entry per
     // item: the item count is its length) and the container of the items, which
     // also receives the lines. Ends with InitState.
-    void Init(const std::string& _btnName, const std::vector<int>& _ansArray, const stage::Node::Ptr& _container);
+    void Init(const std::string& _btnName, const std::vector<int>& _ansArray,
+              const stage::Node::Ptr& _container);
     // Back to the start: no joins, no lines, no line under way.
     void InitState();
     // Whether every judged item is joined with the item its key entry names.
