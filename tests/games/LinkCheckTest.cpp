@@ -248,6 +248,26 @@ TEST_F(LinkMisuse, AClickWhileTheContainerIsOffDisplayIsSafe) {
     EXPECT_TRUE(trace().empty());
 }
 
+TEST_F(LinkMisuse, AClickOnAnItemWhoseContainerHasGoneJoinsNothing) {
+    build({1, 0, 3, 2});
+    clickItems({2, 3});
+    const auto kept = game->lineOf(2);
+    const auto btn0 = node("btn0"), btn1 = node("btn1");
+    root->parent()->removeChild(root.get());
+    root.reset();
+    trace();
+    for (const auto& btn : {btn0, btn1}) {
+        stage::PointerEvent click(stage::events::Click, {0, 0});
+        btn->dispatch(click);
+        EXPECT_EQ(game->crtBtn, -1) << "no line could start";
+    }
+    EXPECT_FALSE(game->linkOf(0));
+    EXPECT_FALSE(game->linkOf(1));
+    EXPECT_EQ(game->lineOf(2), kept);
+    EXPECT_EQ(game->lineHelper->tempLines.size(), 1u);
+    EXPECT_TRUE(contains(trace(), "StartDraw without a container"));
+}
+
 // ---- What a movie must hold ----
 
 struct NeedsRow {

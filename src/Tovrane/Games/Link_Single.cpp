@@ -160,6 +160,9 @@ void Link_Single::onBtnClick(stage::Node& clicked) {
         unjoin(clicked);
         crtBtn = i;
         lineHelper->StartDraw();
+        // A drawer that could start no line has said why; with no line under
+        // way, the next click must not take down an older one as if cancelling.
+        if (!lineHelper->following()) crtBtn = -1;
         return;
     }
 
