@@ -22,7 +22,8 @@ namespace Games {
 // stacking order, drawn as one opaque segment from its start point to the
 // pointer. It takes no pointer input, so a click lands on whatever lies under
 // it. The pointer is read in stage coordinates and used unchanged as the
-// container's coordinates (the container lies at the stage origin, unscaled).
+// container's coordinates: right for a container at the stage origin,
+// unscaled, as a screen root is.
 //
 // While a line follows the pointer it is redrawn on every pointer move over
 // the display (the moves bubble to the stage's root clip) and, once a frame,
