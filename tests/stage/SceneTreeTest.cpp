@@ -197,6 +197,43 @@ TEST(SceneTree, FieldsKeptOnNodes) {
     EXPECT_EQ(c->fieldAs<int>("pos"), nullptr);  // wrong type: no value, no throw
 }
 
+TEST(SceneTree, LongLinesAreHitAlongThemselvesAtAnySlant) {
+    struct Line {
+        Point from, to;
+        double thickness;
+    };
+    auto distance = [](Point p, Point a, Point b) {
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+    };
+    const Line lines[] = {{{160, 200}, {1060, 640}, 3}, {{900, 30}, {20, 700}, 6},
+                          {{10, 300}, {1200, 301}, 3},  {{400, 20}, {401, 700}, 2},
+                          {{50, 50}, {650, 50.2}, 10},  {{300, 300}, {300, 300}, 12},
+                          {{700, 600}, {100, 580}, 1}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(::testing::Message() << "(" << l.from.x << ", " << l.from.y << ") to (" << l.to.x << ", "
+                                          << l.to.y << ") " << l.thickness << " wide");
+        auto s = std::make_shared<Shape>();
+        s->setLineStyle(l.thickness, 0xFF0000);
+        s->moveTo(l.from.x, l.from.y);
+        s->lineTo(l.to.x, l.to.y);
+        // Every unit cell of its box: on the line well inside its width, hit; well outside, not.
+        const double half = l.thickness / 2;
+        int wrong = 0;
+        for (double y = std::floor(std::min(l.from.y, l.to.y) - half - 3);
+             y <= std::max(l.from.y, l.to.y) + half + 3; ++y)
+            for (double x = std::floor(std::min(l.from.x, l.to.x) - half - 3);
+                 x <= std::max(l.from.x, l.to.x) + half + 3; ++x) {
+                const Point p{x + 0.5, y + 0.5};
+                const double d = distance(p, l.from, l.to);
+                if (d <= half - 0.75 && !s->hitOwnPixels(p)) ++wrong;
+                if (d > half + 1.5 && s->hitOwnPixels(p)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(SceneTree, DrawnLinesGrowAndClear) {
     auto s = std::make_shared<Shape>();
     s->setLineStyle(4, 0xE60027);

@@ -60,7 +60,17 @@ void Graphics::stamp(const Segment& s) {
     TileKey current = 0;
     for (long iy = y0; iy <= y1; ++iy) {
         double py = iy + 0.5 - s.from.y;
-        for (long ix = x0; ix <= x1; ++ix) {
+        // Only cells within reach of the part of the segment that lies within
+        // reach of this row can be covered: a long slanted segment tests a band
+        // along itself, not its whole bounding box.
+        long rx0 = x0, rx1 = x1;
+        if (dy != 0) {
+            double ta = std::clamp((py - reach) / dy, 0.0, 1.0), tb = std::clamp((py + reach) / dy, 0.0, 1.0);
+            double xa = s.from.x + ta * dx, xb = s.from.x + tb * dx;
+            rx0 = std::max(x0, static_cast<long>(std::floor(std::min(xa, xb) - reach)));
+            rx1 = std::min(x1, static_cast<long>(std::floor(std::max(xa, xb) + reach)));
+        }
+        for (long ix = rx0; ix <= rx1; ++ix) {
             double px = ix + 0.5 - s.from.x;
             double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
             double qx = px - t * dx, qy = py - t * dy;
