@@ -117,16 +117,36 @@ TEST_P(PrintColorArgs, BadArgumentsAreOneLineEachAndASoundOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, PrintColorArgs,
     ::testing::Values(
-        ArgRow{"a negative count", -1, kThree, std::nullopt, 0xFFFFFF,
+        ArgRow{"a negative count",
+               -1,
+               kThree,
+               std::nullopt,
+               0xFFFFFF,
                {"region count -1 is negative; there are no regions"}},
-        ArgRow{"an empty palette", 3, {}, std::vector<int>{-2, -2, -2}, 0xFFFFFF,
+        ArgRow{"an empty palette",
+               3,
+               {},
+               std::vector<int>{-2, -2, -2},
+               0xFFFFFF,
                {"the palette is empty; no region can be filled"}},
-        ArgRow{"a short key", 3, kThree, std::vector<int>{0, 1}, 0xFFFFFF,
+        ArgRow{"a short key",
+               3,
+               kThree,
+               std::vector<int>{0, 1},
+               0xFFFFFF,
                {"the answer key has 2 entries for 3 regions; every check fails"}},
-        ArgRow{"key entries that name no colour", 3, kThree, std::vector<int>{3, -3, 0, 9}, 0xFFFFFF,
+        ArgRow{"key entries that name no colour",
+               3,
+               kThree,
+               std::vector<int>{3, -3, 0, 9},
+               0xFFFFFF,
                {"answer key entry 0 is 3, neither -2, -1 nor a palette index 0 to 2; btnA0 can never pass",
                 "answer key entry 1 is -3, neither -2, -1 nor a palette index 0 to 2; btnA1 can never pass"}},
-        ArgRow{"colours past 0xRRGGBB", 3, {0xFFE60027, kYellow, kBlue}, std::nullopt, 0x1FFFFFF,
+        ArgRow{"colours past 0xRRGGBB",
+               3,
+               {0xFFE60027, kYellow, kBlue},
+               std::nullopt,
+               0x1FFFFFF,
                {"default colour 0x1FFFFFF is more than 0xRRGGBB; 0xFFFFFF is used",
                 "palette colour 0 0xFFE60027 is more than 0xRRGGBB; 0xE60027 is used"}}));
 
@@ -143,10 +163,11 @@ TEST_F(PrintColorTest, ASwatchWithOneFrameIsReportedOnceAndStillPicks) {
     Screen s;
     s.swatchFrames = 1;
     build(kThree, std::nullopt, s);
-    EXPECT_EQ(trace(), (std::vector<std::string>{
-                           std::string(kWho) + "swatch btnC0 has 1 frame; it never shows that it is picked",
-                           std::string(kWho) + "swatch btnC1 has 1 frame; it never shows that it is picked",
-                           std::string(kWho) + "swatch btnC2 has 1 frame; it never shows that it is picked"}));
+    EXPECT_EQ(trace(),
+              (std::vector<std::string>{
+                  std::string(kWho) + "swatch btnC0 has 1 frame; it never shows that it is picked",
+                  std::string(kWho) + "swatch btnC1 has 1 frame; it never shows that it is picked",
+                  std::string(kWho) + "swatch btnC2 has 1 frame; it never shows that it is picked"}));
     pick(1);
     fillItem(0);
     game->Restart();
@@ -178,7 +199,8 @@ TEST_F(PrintColorTest, MisuseOfTheLifecycleIsALineAndChangesNothing) {
     pick(1);
     fillItem(0);
     game->Init("btn", 1, {kBlue}, std::nullopt, root);
-    EXPECT_EQ(trace(), std::vector<std::string>{std::string(kWho) + "Init runs once; a second call is ignored"});
+    EXPECT_EQ(trace(),
+              std::vector<std::string>{std::string(kWho) + "Init runs once; a second call is ignored"});
     EXPECT_EQ(game->btnName, "btnA");
     EXPECT_EQ(game->currentColor, kYellow);
     EXPECT_EQ(shown(0), kYellow);

@@ -32,7 +32,6 @@ using games_test::place;
 using games_test::square;
 using stage::Point;
 
-
 inline constexpr std::uint32_t kRed = 0xE60027, kYellow = 0xFFFF00, kBlue = 0x0000FF;
 inline const std::vector<std::uint32_t> kThree{kRed, kYellow, kBlue};
 inline constexpr games_test::Rgb kBackdrop{0x80, 0x90, 0xA0};
@@ -52,18 +51,23 @@ struct Screen {
     std::vector<int> withoutItems;     // left out of the movie
     std::vector<int> withoutSwatches;  // likewise
     int swatchFrames = 2;
+    bool plainRegions = false;  // regions of the round patch alone, one picture each
 };
 
-inline bool listed(const std::vector<int>& list, int i) { return std::find(list.begin(), list.end(), i) != list.end(); }
+inline bool listed(const std::vector<int>& list, int i) {
+    return std::find(list.begin(), list.end(), i) != list.end();
+}
 
 inline std::string colourMovie(const Screen& s) {
     std::vector<std::string> screen{place("bg", "\"shape\": \"bg\"", 0, 0)};
     for (int i = 0; i < s.items; ++i) {
         if (listed(s.withoutItems, i)) continue;
         const Point at = itemAt(i);
-        screen.push_back(place(s.prefix + std::to_string(i),
-                               R"("symbol": "Region", "alpha": 0.5, "color": {"tint": "#FF00FF", "amount": 0.5})",
-                               at.x, at.y));
+        screen.push_back(
+            place(s.prefix + std::to_string(i),
+                  std::string(s.plainRegions ? R"("symbol": "Plain")" : R"("symbol": "Region")") +
+                      R"(, "alpha": 0.5, "color": {"tint": "#FF00FF", "amount": 0.5})",
+                  at.x, at.y));
     }
     for (int i = 0; i < s.swatches; ++i) {
         if (listed(s.withoutSwatches, i)) continue;
@@ -72,13 +76,15 @@ inline std::string colourMovie(const Screen& s) {
     }
     std::string swatch = R"({"actions": {"1": "stop"}, "layers": [[)"
                          R"({"frame": 1, "place": {"name": "art", "shape": "off", "x": 0, "y": 0}})";
-    if (s.swatchFrames > 1) swatch += R"(, {"frame": 2, "place": {"name": "art", "shape": "on", "x": 0, "y": 0}})";
+    if (s.swatchFrames > 1)
+        swatch += R"(, {"frame": 2, "place": {"name": "art", "shape": "on", "x": 0, "y": 0}})";
     swatch += "]]}";
     return mainMovie(
         {"\"Screen\": {\"layers\": [" + join(screen) + "]}",
          "\"Region\": {\"layers\": [" + place("patch", "\"shape\": \"patch\"", 0, 0) + ", " +
-             place("detail", "\"shape\": \"detail\"", 0, 0) + ", " + place("veil", "\"shape\": \"veil\"", 0, 0) +
-             "]}",
+             place("detail", "\"shape\": \"detail\"", 0, 0) + ", " +
+             place("veil", "\"shape\": \"veil\"", 0, 0) + "]}",
+         "\"Plain\": {\"layers\": [" + place("patch", "\"shape\": \"patch\"", 0, 0) + "]}",
          "\"Swatch\": " + swatch},
         {"\"bg\": " + square(1280, 720, "#8090A0", false),
          "\"patch\": {\"svg\": \"<svg xmlns='http://www.w3.org/2000/svg' viewBox='-50 -50 100 100'>"
@@ -93,7 +99,8 @@ inline std::string colourMovie(const Screen& s) {
 // silhouette of one colour; -1 for any other setting.
 inline long silhouette(const stage::Node& n) {
     const auto& c = n.colorSetting();
-    if (c.multiply != stage::ColorSetting::Channels{0, 0, 0, 1} || c.add.alpha != 0 || n.alpha() != 1) return -1;
+    if (c.multiply != stage::ColorSetting::Channels{0, 0, 0, 1} || c.add.alpha != 0 || n.alpha() != 1)
+        return -1;
     return (static_cast<long>(c.add.red) << 16) | (static_cast<long>(c.add.green) << 8) |
            static_cast<long>(c.add.blue);
 }
@@ -115,8 +122,9 @@ protected:
     // The frame a swatch shows, 0 for one the movie lacks.
     int frameOf(int swatch) {
         auto n = node("btnC" + std::to_string(swatch));
-        return n && n->kind() == stage::NodeKind::Clip ? std::static_pointer_cast<stage::Clip>(n)->currentFrame()
-                                                        : 0;
+        return n && n->kind() == stage::NodeKind::Clip
+                   ? std::static_pointer_cast<stage::Clip>(n)->currentFrame()
+                   : 0;
     }
     std::vector<int> frames(int swatches) {
         std::vector<int> out;

@@ -106,19 +106,50 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, PrintColorKey,
     ::testing::Values(
         KeyRow{"exact colours", kThree, {{0, 0}, {1, 1}, {2, 2}}, {0, 1, 2}, true, ": cheer"},
-        KeyRow{"another colour", kThree, {{0, 0}, {2, 1}, {2, 2}}, {0, 1, 2}, false, "btnA1 is 2, the key asks 1"},
-        KeyRow{"any colour, each of the palette", kThree, {{0, 0}, {1, 1}, {2, 2}}, {-1, -1, -1}, true, "cheer"},
-        KeyRow{"any colour, never filled", kThree, {{1, 0}, {1, 2}}, {-1, -1, -1}, false,
+        KeyRow{"another colour",
+               kThree,
+               {{0, 0}, {2, 1}, {2, 2}},
+               {0, 1, 2},
+               false,
+               "btnA1 is 2, the key asks 1"},
+        KeyRow{
+            "any colour, each of the palette", kThree, {{0, 0}, {1, 1}, {2, 2}}, {-1, -1, -1}, true, "cheer"},
+        KeyRow{"any colour, never filled",
+               kThree,
+               {{1, 0}, {1, 2}},
+               {-1, -1, -1},
+               false,
                "btnA1 is -2 (unfilled), the key asks -1 (any colour)"},
         KeyRow{"unfilled asked and kept", kThree, {{1, 1}}, {-2, 1, -2}, true, "cheer"},
-        KeyRow{"unfilled asked, filled", kThree, {{1, 2}}, {-2, -2, -2}, false,
+        KeyRow{"unfilled asked, filled",
+               kThree,
+               {{1, 2}},
+               {-2, -2, -2},
+               false,
                "btnA2 is 1, the key asks -2 (unfilled)"},
-        KeyRow{"unfilled asked, filled in the default colour", kWithWhite, {{1, 0}}, {-2, -2, -2}, false,
+        KeyRow{"unfilled asked, filled in the default colour",
+               kWithWhite,
+               {{1, 0}},
+               {-2, -2, -2},
+               false,
                "btnA0 is 1, the key asks -2 (unfilled)"},
-        KeyRow{"a longer key: the extra entries are ignored", kThree, {{2, 0}}, {2, -2, -2, 0, 7}, true, "cheer"},
-        KeyRow{"a shorter key never passes", kThree, {{0, 0}, {0, 1}}, {0, 0}, false,
+        KeyRow{"a longer key: the extra entries are ignored",
+               kThree,
+               {{2, 0}},
+               {2, -2, -2, 0, 7},
+               true,
+               "cheer"},
+        KeyRow{"a shorter key never passes",
+               kThree,
+               {{0, 0}, {0, 1}},
+               {0, 0},
+               false,
                "the answer key has 2 entries for 3 regions: none for btnA2; not passed"},
-        KeyRow{"the first failure is the one written", kThree, {{2, 0}, {2, 1}}, {0, 0, -1}, false,
+        KeyRow{"the first failure is the one written",
+               kThree,
+               {{2, 0}, {2, 1}},
+               {0, 0, -1},
+               false,
                "btnA0 is 2, the key asks 0"}));
 
 TEST_F(PrintColorTest, WithoutAKeyTheCheckPassesExactlyWhileNoRegionIsFilled) {
@@ -191,13 +222,41 @@ TEST_F(PrintColorTest, AFilledRegionIsAFlatOpaqueSilhouetteOfTheColourOverItsOwn
         {{a.x - 30, a.y + 25}, blue, "the patch below the detail"},
         {{a.x - 46, a.y - 46}, kBackdrop, "a transparent corner of the box"},
         {{a.x + 47, a.y}, kBackdrop, "just off the patch"},
-        {{a.x - 40, a.y + 45}, Rgb{0x40, 0x48, 0xD0}, "the half-transparent band: the colour, half over the backdrop"},
+        {{a.x - 40, a.y + 45},
+         Rgb{0x40, 0x48, 0xD0},
+         "the half-transparent band: the colour, half over the backdrop"},
         {{b.x + 25, b.y}, white, "an unfilled region, in the default colour"},
         {{b.x + 46, b.y - 46}, kBackdrop, "its corner"},
     };
     for (const auto& p : probes) {
         const Rgb got = shot.at(static_cast<int>(p.at.x), static_cast<int>(p.at.y));
         EXPECT_TRUE(near(got, p.colour, 4)) << p.what << ": " << got << ", expected " << p.colour;
+    }
+}
+
+TEST_F(PrintColorTest, ARegionFilledAgainShowsTheNewColourOnTheSameRenderer) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "a region of one picture" : "a region of several pictures");
+        Screen s;
+        s.plainRegions = plain;
+        build(kThree, std::nullopt, s);
+        const auto file = (app.dir / "refill.png").string();
+        const Point a = itemAt(0);
+        const Rgb blue{0, 0, 0xFF}, red{0xE6, 0x00, 0x27};
+        for (auto [swatch, colour] : {std::pair{2, blue}, std::pair{0, red}, std::pair{2, blue}}) {
+            pick(swatch);
+            fillItem(0);
+            std::string error;
+            ASSERT_TRUE(host->snapshot(file, error)) << error;
+            Snapshot shot(file);
+            ASSERT_TRUE(shot.ok());
+            for (Point at : {Point{a.x + 25, a.y}, Point{a.x, a.y}, Point{a.x - 30, a.y + 25}}) {
+                const Rgb got = shot.at(static_cast<int>(at.x), static_cast<int>(at.y));
+                EXPECT_TRUE(near(got, colour, 4))
+                    << at.x << "," << at.y << ": " << got << ", expected " << colour;
+            }
+            EXPECT_TRUE(near(shot.at(static_cast<int>(a.x - 46), static_cast<int>(a.y - 46)), kBackdrop, 4));
+        }
     }
 }
 
@@ -232,11 +291,10 @@ TEST_P(PrintColorNeeds, TheDeclaredObjectsAreWhatTheMechanicLooksUp) {
     EXPECT_EQ(std::count(game->btnColorArray.begin(), game->btnColorArray.end(), nullptr), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Uses, PrintColorNeeds,
-                         ::testing::Values(NeedsRow{{"btnA", 2, 1}, {"btnA0 0", "btnA1 0", "btnC0 2"}},
-                                           NeedsRow{{"btn", 3, 2}, {"btn0 0", "btn1 0", "btn2 0", "btnC0 2",
-                                                                    "btnC1 2"}},
-                                           NeedsRow{{"btnA", 0, 4}, {"btnC0 2", "btnC1 2", "btnC2 2",
-                                                                     "btnC3 2"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Uses, PrintColorNeeds,
+    ::testing::Values(NeedsRow{{"btnA", 2, 1}, {"btnA0 0", "btnA1 0", "btnC0 2"}},
+                      NeedsRow{{"btn", 3, 2}, {"btn0 0", "btn1 0", "btn2 0", "btnC0 2", "btnC1 2"}},
+                      NeedsRow{{"btnA", 0, 4}, {"btnC0 2", "btnC1 2", "btnC2 2", "btnC3 2"}}));
 
 }  // namespace

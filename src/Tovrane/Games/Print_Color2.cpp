@@ -53,8 +53,8 @@ void Print_Color2::Init(const std::string& _btnName, int btnCount, const std::ve
 
     // 1. The default colour, the palette, the prefix and the answer key.
     if (_defaultColor > kRgbBits)
-        trace("default colour " + hex(_defaultColor) + " is more than 0xRRGGBB; " + hex(_defaultColor & kRgbBits) +
-              " is used");
+        trace("default colour " + hex(_defaultColor) + " is more than 0xRRGGBB; " +
+              hex(_defaultColor & kRgbBits) + " is used");
     defaultColor = _defaultColor & kRgbBits;
     colors = _colors;
     for (std::size_t i = 0; i < colors.size(); ++i) {
@@ -87,8 +87,8 @@ void Print_Color2::Init(const std::string& _btnName, int btnCount, const std::ve
                          [i](Print_Color2& self, stage::Event&) { self.onItemClick(i); });
     }
     if (ans.size() < btns.size())
-        trace("the answer key has " + std::to_string(ans.size()) + " entries for " + std::to_string(btns.size()) +
-              " regions; every check fails");
+        trace("the answer key has " + std::to_string(ans.size()) + " entries for " +
+              std::to_string(btns.size()) + " regions; every check fails");
     for (std::size_t k = 0; k < ans.size() && k < btns.size(); ++k) {
         const int entry = ans[k];
         if (entry >= Unfilled && entry < static_cast<int>(colors.size())) continue;
@@ -162,7 +162,8 @@ void Print_Color2::onSwatchClick(stage::Node& swatch) {
     const std::string& name = swatch.name();
     const int index = Tovrane::nameIndex(name, swatchPrefix);
     if (index < 0) {
-        trace("swatch \"" + name + "\" has no palette index after \"" + swatchPrefix + "\"; the colour stays");
+        trace("swatch \"" + name + "\" has no palette index after \"" + swatchPrefix +
+              "\"; the colour stays");
         return;
     }
     if (static_cast<std::size_t>(index) >= colors.size()) {
