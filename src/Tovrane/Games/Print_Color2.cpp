@@ -49,7 +49,6 @@ void Print_Color2::Init(const std::string& _btnName, int btnCount, const std::ve
         trace(line);
     };
     if (!beginBuild(*this, m_built, container, report)) return;
-    m_container = container;
 
     // 1. The default colour, the palette, the prefix and the answer key.
     if (_defaultColor > kRgbBits)

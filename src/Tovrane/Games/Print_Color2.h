@@ -23,6 +23,11 @@ namespace Games {
 // and details of the drawing lie in other objects above it). A check compares,
 // region by region, the colour of its last fill with an answer key.
 //
+// A fill replaces the region's whole colour setting: red, green and blue become
+// the colour's, every pixel keeps its own alpha, and whatever tint or overall
+// transparency the region had (from the content or from code) is gone, its
+// alpha back to 1. A Restart fills every region with the default colour.
+//
 // The container (the screen root) holds, as direct children, the regions
 // prefix + 0 .. prefix + (count - 1) (the prefix is "btnA" or "btn" on the
 // screens) and one swatch "btnC" + i for each palette colour i. A swatch shows
@@ -101,7 +106,6 @@ private:
 
     Tovrane::Common* common;
     std::string m_who;
-    std::weak_ptr<stage::Node> m_container;
     bool m_built = false;
 };
 
