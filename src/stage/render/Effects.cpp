@@ -88,44 +88,83 @@ double compositeAlpha(const ColorSetting& c) {
     return c.add.alpha == 0 ? std::clamp(c.multiply.alpha, 0.0, 1.0) : 1.0;
 }
 
+namespace {
+
+// One premultiplied pixel through the setting, on straight (unpremultiplied) channels.
+inline std::uint32_t transformedPixel(std::uint32_t px, const ColorSetting& c) {
+    double a = px >> 24;
+    double r = 0, g = 0, b = 0;
+    if (a > 0) {
+        r = ((px >> 16) & 0xFF) * 255.0 / a;
+        g = ((px >> 8) & 0xFF) * 255.0 / a;
+        b = (px & 0xFF) * 255.0 / a;
+    }
+    double na = std::clamp(a * c.multiply.alpha + c.add.alpha, 0.0, 255.0);
+    double k = na / 255.0;
+    unsigned char nr = clampByte(std::clamp(r * c.multiply.red + c.add.red, 0.0, 255.0) * k);
+    unsigned char ng = clampByte(std::clamp(g * c.multiply.green + c.add.green, 0.0, 255.0) * k);
+    unsigned char nb = clampByte(std::clamp(b * c.multiply.blue + c.add.blue, 0.0, 255.0) * k);
+    return (static_cast<std::uint32_t>(clampByte(na)) << 24) | (static_cast<std::uint32_t>(nr) << 16) |
+           (static_cast<std::uint32_t>(ng) << 8) | nb;
+}
+
+// Every pixel of `from` through the setting into the same place of `to`, a
+// surface of the same size or `from` itself.
+void transformPixels(const Pixels& from, const Pixels& to, const ColorSetting& c) {
+    auto row = [](const Pixels& p, int y) {
+        return reinterpret_cast<std::uint32_t*>(p.data + static_cast<std::ptrdiff_t>(y) * p.stride);
+    };
+    if (c.multiply.red == 0 && c.multiply.green == 0 && c.multiply.blue == 0) {
+        // A silhouette of one colour: each pixel then depends on its alpha
+        // alone, so the 256 possible results are worked out once.
+        std::uint32_t byAlpha[256];
+        for (std::uint32_t a = 0; a < 256; ++a) byAlpha[a] = transformedPixel(a << 24, c);
+        for (int y = 0; y < from.height; ++y) {
+            const std::uint32_t* in = row(from, y);
+            std::uint32_t* out = row(to, y);
+            for (int x = 0; x < from.width; ++x) out[x] = byAlpha[in[x] >> 24];
+        }
+        return;
+    }
+    for (int y = 0; y < from.height; ++y) {
+        const std::uint32_t* in = row(from, y);
+        std::uint32_t* out = row(to, y);
+        for (int x = 0; x < from.width; ++x) out[x] = transformedPixel(in[x], c);
+    }
+}
+
+}  // namespace
+
 void applyColorSetting(cairo_surface_t* surface, const ColorSetting& c) {
     if (!surface || c.isIdentity()) return;
     Pixels p = pixelsOf(surface);
     if (!p.data) return;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            std::uint32_t& px = at(p, x, y);
-            double a = px >> 24;
-            double r = 0, g = 0, b = 0;
-            if (a > 0) {
-                r = ((px >> 16) & 0xFF) * 255.0 / a;
-                g = ((px >> 8) & 0xFF) * 255.0 / a;
-                b = (px & 0xFF) * 255.0 / a;
-            }
-            double na = std::clamp(a * c.multiply.alpha + c.add.alpha, 0.0, 255.0);
-            double k = na / 255.0;
-            unsigned char nr = clampByte(std::clamp(r * c.multiply.red + c.add.red, 0.0, 255.0) * k);
-            unsigned char ng = clampByte(std::clamp(g * c.multiply.green + c.add.green, 0.0, 255.0) * k);
-            unsigned char nb = clampByte(std::clamp(b * c.multiply.blue + c.add.blue, 0.0, 255.0) * k);
-            px = (static_cast<std::uint32_t>(clampByte(na)) << 24) | (static_cast<std::uint32_t>(nr) << 16) |
-                 (static_cast<std::uint32_t>(ng) << 8) | nb;
-        }
-    }
+    transformPixels(p, p, c);
     cairo_surface_mark_dirty(surface);
 }
 
-SurfacePtr tintedCopy(cairo_surface_t* surface, const ColorSetting& c) {
+SurfacePtr tintedCopy(cairo_surface_t* surface, const ColorSetting& c, SurfacePtr reuse) {
     if (!surface) return nullptr;
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    SurfacePtr copy = makeSurface(w, h);
+    SurfacePtr copy;
+    if (reuse && cairo_image_surface_get_width(reuse.get()) == w &&
+        cairo_image_surface_get_height(reuse.get()) == h &&
+        cairo_image_surface_get_format(reuse.get()) == cairo_image_surface_get_format(surface))
+        copy = std::move(reuse);  // every pixel is written below
+    else
+        copy = makeSurface(w, h);
     if (!copy) return nullptr;
-    cairo_surface_flush(surface);
-    const unsigned char* src = cairo_image_surface_get_data(surface);
-    unsigned char* dst = cairo_image_surface_get_data(copy.get());
-    int ss = cairo_image_surface_get_stride(surface), ds = cairo_image_surface_get_stride(copy.get());
-    for (int y = 0; y < h; ++y) std::memcpy(dst + y * ds, src + y * ss, static_cast<std::size_t>(w) * 4);
+    const Pixels from = pixelsOf(surface), to = pixelsOf(copy.get());
+    if (!from.data || !to.data) return copy;
+    if (c.isIdentity()) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(to.data + static_cast<std::ptrdiff_t>(y) * to.stride,
+                        from.data + static_cast<std::ptrdiff_t>(y) * from.stride,
+                        static_cast<std::size_t>(w) * 4);
+    } else {
+        transformPixels(from, to, c);  // read and written in one pass, without a copy first
+    }
     cairo_surface_mark_dirty(copy.get());
-    applyColorSetting(copy.get(), c);
     return copy;
 }
 

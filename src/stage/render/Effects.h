@@ -14,8 +14,9 @@ double compositeAlpha(const ColorSetting& c);
 
 // Applies a colour setting to every pixel of a premultiplied image.
 void applyColorSetting(cairo_surface_t* surface, const ColorSetting& c);
-// A copy of an image with a colour setting applied.
-SurfacePtr tintedCopy(cairo_surface_t* surface, const ColorSetting& c);
+// A copy of an image with a colour setting applied. An earlier copy of the
+// same size given as `reuse` is written over instead of a new one made.
+SurfacePtr tintedCopy(cairo_surface_t* surface, const ColorSetting& c, SurfacePtr reuse = nullptr);
 
 // How far a glow reaches beyond the drawn pixels, in device pixels.
 int glowReach(const Glow& glow, double deviceScale);

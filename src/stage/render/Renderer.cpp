@@ -166,7 +166,7 @@ cairo_surface_t* tinted(RasterSlot& slot, const ColorSetting& color) {
         return slot.raster->surface.get();
     }
     if (!slot.tint || slot.tintOf != slot.raster || !(slot.tintColor == px)) {
-        slot.tint = render::tintedCopy(slot.raster->surface.get(), px);
+        slot.tint = render::tintedCopy(slot.raster->surface.get(), px, std::move(slot.tint));
         slot.tintOf = slot.raster;
         slot.tintColor = px;
     }
