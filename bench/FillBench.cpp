@@ -7,8 +7,11 @@
 // rectangles and a render into them on paper, on a canvas kept from frame to
 // frame. Reports the median and 99th percentile of the CPU time per frame
 // besides the mean, the slowest frame, and the median of the frames that fill
-// the sky, the largest region (some 1,530 x 645 pixels of the output): the
-// 99th percentile is theirs.
+// the sky, the largest region (some 1,530 x 645 pixels of the output): with a
+// click every frame, the 99th percentile is theirs. With `every` N, the child
+// clicks once every N frames (30: two regions a second, a quick child's pace)
+// and the frames between show the screen as it is; fill_p99_ms is then the
+// 99th percentile of the frames with a click alone.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -227,22 +230,27 @@ void BM_FillFrame(benchmark::State& state) {
             return;
         }
 
-        std::vector<double> ms, sky;  // every frame; those that fill the sky, the largest region
+        std::vector<double> ms, sky, clicked;  // every frame; those that fill the sky; those with a click
         ms.reserve(1 << 16);
         double fills = 0;
         const bool paced = state.range(0) != 0;
+        const long every = std::max<long>(1, state.range(1));
+        long frameNo = 0;
         auto next = std::chrono::steady_clock::now();
         for (auto _ : state) {
             if (paced) {
                 next += std::chrono::microseconds(16667);
                 std::this_thread::sleep_until(next);
             }
+            const bool clicks = frameNo++ % every == 0;
             const int k = static_cast<int>(s % RoundLength);
             const double t0 = threadCpuMs();
-            tap(s++);
+            if (clicks) tap(s++);
             host.step();
             frame(false);
             ms.push_back(threadCpuMs() - t0);
+            if (!clicks) continue;
+            clicked.push_back(ms.back());
             if (k > 0) ++fills;
             if (k == 1) sky.push_back(ms.back());
         }
@@ -250,6 +258,7 @@ void BM_FillFrame(benchmark::State& state) {
         state.counters["p99_ms"] = percentile(ms, 0.99);
         state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
         state.counters["sky_p50_ms"] = percentile(sky, 0.5);
+        state.counters["fill_p99_ms"] = percentile(clicked, 0.99);
         state.counters["fills"] = fills;
         state.counters["drawn_share"] =
             static_cast<double>(renderer.stats().drawnPixels) /
@@ -260,6 +269,12 @@ void BM_FillFrame(benchmark::State& state) {
     Tovrane::Common::resetForTests();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FillFrame)->ArgNames({"paced"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FillFrame)
+    ->ArgNames({"paced", "every"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 30})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 }  // namespace

@@ -35,7 +35,15 @@ TEST_F(PrintColorTest, InitAndRestartLeaveEveryRegionWhiteAndTheFirstColourPicke
         EXPECT_EQ(frames(3), (std::vector<int>{2, 1, 1}));
         EXPECT_EQ(game->crtColorIndex, 0);
         EXPECT_EQ(game->currentColor, kRed);
-        // The next fill is the first colour.
+        // The next fill is the first colour. Under the finger the region keeps
+        // its place under its outline (no pressed look), while a swatch shows one.
+        host->press(itemAt(1));
+        EXPECT_EQ(host->stage().pressedLook(), nullptr);
+        host->release(itemAt(1));
+        host->press(swatchAt(0));
+        EXPECT_NE(host->stage().pressedLook(), nullptr);
+        host->release(swatchAt(0));
+        EXPECT_EQ(shown(1), kRed);
         fillItem(1);
         EXPECT_EQ(shown(1), kRed);
         EXPECT_EQ(record(1), 0);

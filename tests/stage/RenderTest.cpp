@@ -883,4 +883,13 @@ TEST(RendererTest, APressedButtonLooksPressedUntilTheReleaseOrTheSlideOff) {
     picture(other);
     EXPECT_EQ(other.differences(before), 0);
     st->pointerUp({400, 200});
+
+    // A clip that must stay where it is drawn (a region under its outline) opts out and is still clicked.
+    button->setShowsPressedLook(false);
+    st->pointerDown({200, 200});
+    EXPECT_EQ(st->pressedLook(), nullptr);
+    picture(other);
+    EXPECT_EQ(other.differences(before), 0);
+    st->pointerUp({200, 200});
+    EXPECT_EQ(clicks, 3);
 }

@@ -82,6 +82,8 @@ void Print_Color2::Init(const std::string& _btnName, int btnCount, const std::ve
     btns = bindNamed(*container, btnName, btnCount, line);
     for (std::size_t i = 0; i < btns.size(); ++i) {
         if (!btns[i]) continue;
+        // A region lies under its outline: pressed, it must not shrink away from it.
+        btns[i]->setShowsPressedLook(false);
         listenWhileAlive(*btns[i], stage::events::Click, *this,
                          [i](Print_Color2& self, stage::Event&) { self.onItemClick(i); });
     }

@@ -112,6 +112,11 @@ public:
     bool childrenTakePointer() const { return m_childrenTakePointer; }
     void setTakesPointer(bool v) { m_takesPointer = v; }
     void setChildrenTakePointer(bool v) { m_childrenTakePointer = v; }
+    // Whether a press on this node (when it listens for clicks) draws it pressed
+    // (Stage::pressedLook). Off for clips that must stay where they are drawn
+    // under the finger, such as the regions of a drawing under their outlines.
+    bool showsPressedLook() const { return m_showsPressedLook; }
+    void setShowsPressedLook(bool v) { m_showsPressedLook = v; }
 
     // Coordinates.
     const Matrix& localMatrix() const;  // own coordinates to the parent's
@@ -181,6 +186,7 @@ private:
     bool m_visible = true;
     bool m_takesPointer = true;
     bool m_childrenTakePointer = true;
+    bool m_showsPressedLook = true;
     unsigned m_codeSet = 0;
     ColorSetting m_color;
     std::vector<Glow> m_effects;

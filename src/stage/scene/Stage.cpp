@@ -301,6 +301,7 @@ void Stage::pointerDown(Point p) {
     m_pressedRef = targetRef;
     Node* look = target;
     while (look && look != m_root.get() && !look->hasListener(events::Click)) look = look->parent();
+    if (look && !look->showsPressedLook()) look = nullptr;
     m_pressLook = look && look != m_root.get() ? look->weak_from_this() : std::weak_ptr<Node>();
     updatePressedLook(target);
     if (targetRef && targetRef->stage() == this) dispatchPointer(events::Press, targetRef.get(), p);
