@@ -24,6 +24,7 @@
 #include "Tovrane/Common.h"
 #include "Tovrane/Games/Drag_Free_Copy_Tanmi3.h"
 #include "BenchMovies.h"
+#include "BenchScreen.h"
 #include "BenchTiming.h"
 #include "stage/host/HeadlessHost.h"
 #include "stage/render/Renderer.h"
@@ -38,7 +39,6 @@ namespace {
 constexpr int OutputWidth = 1920;
 constexpr int OutputHeight = 1080;
 constexpr double OutputScale = 1.5;
-constexpr std::size_t MaxRects = 8;
 constexpr int Pieces = 5;
 constexpr int CopiesEach = 20;  // 100 copies in all
 
@@ -105,91 +105,59 @@ std::string screenMovie() {
 }
 
 void BM_CopyDragFrame(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / "artroom-copy-drag-bench";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / HeadlessHost::MainMovie) << screenMovie();
-    Tovrane::Common::resetForTests();
-    std::string error;
-    {
-        HeadlessHost host(dir.string());
-        host.setEchoTrace(false);
-        if (!host.loadMain(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        Tovrane::Common::getInstance()->attach(host.stage());
-        auto root = host.mainRoot();
-        auto game = std::make_shared<Games::Drag_Free_Copy_Tanmi3>();
-        // With set-top a copy picked up comes to the front; without, it moves
-        // in its place among the others, beneath the copies made after it.
-        const bool setTop = state.range(1) != 0;
-        game->InitGame(Pieces, "btn", std::vector<int>(Pieces, CopiesEach), root, {1, 1}, -15, {}, setTop);
-        host.click({1180 + 35, 640 + 35});  // the menu opens the palette
-
-        // A child's hundred copies, spread over the picture, ten to a row.
-        for (int k = 0; k < Pieces * CopiesEach; ++k) {
-            const Point piece{1070 + 100, 80 + 120.0 * (k % Pieces)};
-            const Point drop{70 + 100.0 * (k % 10), 60 + 62.0 * (k / 10)};
-            host.drag({piece, {(piece.x + drop.x) / 2, (piece.y + drop.y) / 2}, drop});
-        }
-        const std::size_t copies = root->find("host")->childCount();
-        if (copies != static_cast<std::size_t>(Pieces * CopiesEach)) {
-            state.SkipWithError(("the palette made " + std::to_string(copies) + " copies").c_str());
-            return;
-        }
-
-        cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, OutputWidth, OutputHeight);
-        Renderer renderer;
-        renderer.setPaper(render::IRect{0, 0, OutputWidth, OutputHeight}, 0xFFFFFF);
-        Node& top = *host.stage().root();
-        auto frame = [&](bool whole) {
-            cairo_t* cr = cairo_create(canvas);
-            if (whole) {
-                renderer.render(cr, top, OutputScale);
-            } else {
-                renderer.changedRects(top, OutputScale, MaxRects);
-                renderer.renderChanges(cr, top, OutputScale);
-            }
-            cairo_destroy(cr);
-            cairo_surface_flush(canvas);
-        };
-        frame(true);
-
-        // One copy in the middle of the crowd picked up, and carried round a circle.
-        const Point centre{570, 370};
-        host.press(centre);
-        if (!host.stage().dragged()) {
-            state.SkipWithError("no copy under the pointer to pick up");
-            return;
-        }
-        std::vector<double> ms;
-        ms.reserve(1 << 16);
-        const bool paced = state.range(0) != 0;
-        auto next = std::chrono::steady_clock::now();
-        int step = 0;
-        for (auto _ : state) {
-            if (paced) {
-                next += std::chrono::microseconds(16667);
-                std::this_thread::sleep_until(next);
-            }
-            const double angle = 0.1 * step++;  // some 25 units a frame, a brisk drag
-            const double t0 = threadCpuMs();
-            host.move({centre.x + 260 * std::cos(angle) - 260, centre.y + 200 * std::sin(angle)});
-            host.step();
-            frame(false);
-            ms.push_back(threadCpuMs() - t0);
-        }
-        host.release(host.stage().pointer());
-        state.counters["p50_ms"] = percentile(ms, 0.5);
-        state.counters["p99_ms"] = percentile(ms, 0.99);
-        state.counters["copies"] = static_cast<double>(copies);
-        state.counters["drawn_share"] = static_cast<double>(renderer.stats().drawnPixels) /
-                                        (double(OutputWidth) * OutputHeight *
-                                         static_cast<double>(std::max<std::size_t>(1, ms.size() + 1)));
-        cairo_surface_destroy(canvas);
+    benchtiming::BenchScreen screen("artroom-copy-drag-bench", screenMovie(), OutputWidth, OutputHeight,
+                                    OutputScale);
+    if (!screen.error().empty()) {
+        state.SkipWithError(screen.error().c_str());
+        return;
     }
-    Tovrane::Common::resetForTests();
-    std::filesystem::remove_all(dir);
+    HeadlessHost& host = screen.host();
+    auto root = screen.root();
+    auto game = std::make_shared<Games::Drag_Free_Copy_Tanmi3>();
+    // With set-top a copy picked up comes to the front; without, it moves
+    // in its place among the others, beneath the copies made after it.
+    const bool setTop = state.range(1) != 0;
+    game->InitGame(Pieces, "btn", std::vector<int>(Pieces, CopiesEach), root, {1, 1}, -15, {}, setTop);
+    host.click({1180 + 35, 640 + 35});  // the menu opens the palette
+
+    // A child's hundred copies, spread over the picture, ten to a row.
+    for (int k = 0; k < Pieces * CopiesEach; ++k) {
+        const Point piece{1070 + 100, 80 + 120.0 * (k % Pieces)};
+        const Point drop{70 + 100.0 * (k % 10), 60 + 62.0 * (k / 10)};
+        host.drag({piece, {(piece.x + drop.x) / 2, (piece.y + drop.y) / 2}, drop});
+    }
+    const std::size_t copies = root->find("host")->childCount();
+    if (copies != static_cast<std::size_t>(Pieces * CopiesEach)) {
+        state.SkipWithError(("the palette made " + std::to_string(copies) + " copies").c_str());
+        return;
+    }
+    screen.frame(true);
+
+    // One copy in the middle of the crowd picked up, and carried round a circle.
+    const Point centre{570, 370};
+    host.press(centre);
+    if (!host.stage().dragged()) {
+        state.SkipWithError("no copy under the pointer to pick up");
+        return;
+    }
+    std::vector<double> ms;
+    ms.reserve(1 << 16);
+    benchtiming::FramePace pace(state.range(0) != 0);
+    int step = 0;
+    for (auto _ : state) {
+        pace.wait();
+        const double angle = 0.1 * step++;  // some 25 units a frame, a brisk drag
+        const double t0 = threadCpuMs();
+        host.move({centre.x + 260 * std::cos(angle) - 260, centre.y + 200 * std::sin(angle)});
+        host.step();
+        screen.frame();
+        ms.push_back(threadCpuMs() - t0);
+    }
+    host.release(host.stage().pointer());
+    state.counters["p50_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["copies"] = static_cast<double>(copies);
+    state.counters["drawn_share"] = screen.drawnShare(static_cast<double>(ms.size() + 1));
 }
 BENCHMARK(BM_CopyDragFrame)
     ->ArgNames({"paced", "setTop"})

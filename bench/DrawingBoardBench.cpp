@@ -25,6 +25,7 @@
 
 #include "Tovrane/Common.h"
 #include "Tovrane/Games/DrawingBoard.h"
+#include "BenchScreen.h"
 #include "BenchTiming.h"
 #include "stage/host/HeadlessHost.h"
 #include "stage/render/Renderer.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr int Width = 1280;
 constexpr int Height = 720;
-constexpr std::size_t MaxRects = 8;
 constexpr int EarlierSegments = 20000;
 
 json place(const std::string& name, const std::string& key, const std::string& ref, double x, double y) {
@@ -114,11 +114,8 @@ Point scribble(int i) {
             360 + std::sin(t * 1.3) * (120 + 130 * std::cos(t * 0.23))};
 }
 
-std::uint32_t pixelAt(cairo_surface_t* canvas, Point p) {
-    const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
-    const unsigned char* row =
-        cairo_image_surface_get_data(canvas) + y * cairo_image_surface_get_stride(canvas);
-    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+std::uint32_t pixelAt(const benchtiming::BenchScreen& screen, Point p) {
+    return screen.pixelAt(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
 }
 
 // The new stroke's ink; the pen's smoothed outline may tint its edge.
@@ -127,20 +124,14 @@ bool isRed(std::uint32_t rgb) {
 }
 
 void BM_DrawingBoardFrame(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / "artroom-drawing-board-bench";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / HeadlessHost::MainMovie) << screenMovie();
-    Tovrane::Common::resetForTests();
-    std::string error;
+    benchtiming::BenchScreen screen("artroom-drawing-board-bench", screenMovie(), Width, Height, 1);
     {
-        HeadlessHost host(dir.string());
-        host.setEchoTrace(false);
-        if (!host.loadMain(error)) {
-            state.SkipWithError(error.c_str());
+        if (!screen.error().empty()) {
+            state.SkipWithError(screen.error().c_str());
             return;
         }
-        Tovrane::Common::getInstance()->attach(host.stage());
-        auto root = host.mainRoot();
+        HeadlessHost& host = screen.host();
+        auto root = screen.root();
         auto board = std::make_shared<Games::DrawingBoard>();
         board->InitDrawWithTools(root);
         board->SetThickness(2);
@@ -160,22 +151,7 @@ void BM_DrawingBoardFrame(benchmark::State& state) {
             return;
         }
 
-        cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
-        Renderer renderer;
-        renderer.setPaper(render::IRect{0, 0, Width, Height}, 0xFFFFFF);
-        Node& top = *host.stage().root();
-        auto frame = [&](bool whole) {
-            cairo_t* cr = cairo_create(canvas);
-            if (whole) {
-                renderer.render(cr, top, 1);
-            } else {
-                renderer.changedRects(top, 1, MaxRects);
-                renderer.renderChanges(cr, top, 1);
-            }
-            cairo_destroy(cr);
-            cairo_surface_flush(canvas);
-        };
-        frame(true);
+        screen.frame(true);
 
         // The new stroke, in red, along the same loops further on.
         board->SetColor(0);
@@ -183,7 +159,7 @@ void BM_DrawingBoardFrame(benchmark::State& state) {
         host.move(scribble(step));
         host.step();
         host.press(scribble(step));
-        frame(false);
+        screen.frame();
         // The pen's picture, outline included, with a unit of smoothing round it.
         auto underPen = [&](Point p) {
             Rect r = board->mcPen->boundsIn(nullptr);
@@ -194,23 +170,20 @@ void BM_DrawingBoardFrame(benchmark::State& state) {
         ms.reserve(1 << 16);
         std::size_t shown = 0, checked = 0;
         const bool paced = state.range(0) != 0;
-        auto next = std::chrono::steady_clock::now();
-        const auto start = next;
+        benchtiming::FramePace pace(paced);
+        const auto start = pace.start();
         double cpuAll = 0;
         for (auto _ : state) {
-            if (paced) {
-                next += std::chrono::microseconds(16667);
-                std::this_thread::sleep_until(next);
-            }
+            pace.wait();
             ++step;
             state.PauseTiming();
             // The segment of this move will end at the sample of the last frame.
-            const bool wasRed = isRed(pixelAt(canvas, {board->mouseX, board->mouseY}));
+            const bool wasRed = isRed(pixelAt(screen, {board->mouseX, board->mouseY}));
             state.ResumeTiming();
             const double t0 = threadCpuMs();
             host.move(scribble(step));  // the segment to the last frame's sample
             host.step();
-            frame(false);
+            screen.frame();
             const double spent = threadCpuMs() - t0;
             ms.push_back(spent);
             cpuAll += spent;
@@ -219,7 +192,7 @@ void BM_DrawingBoardFrame(benchmark::State& state) {
             // The new segment's end, where the canvas was not red before and the pen does not cover it.
             if (!segs.empty() && !wasRed && !underPen(segs.back().to)) {
                 ++checked;
-                if (isRed(pixelAt(canvas, segs.back().to))) ++shown;
+                if (isRed(pixelAt(screen, segs.back().to))) ++shown;
             }
             state.ResumeTiming();
         }
@@ -236,11 +209,8 @@ void BM_DrawingBoardFrame(benchmark::State& state) {
         state.counters["next_frame_shows_ink_pct"] =
             100.0 * static_cast<double>(shown) / static_cast<double>(std::max<std::size_t>(1, checked));
         state.counters["moves_checked"] = static_cast<double>(checked);
-        state.counters["ink_rebuilds"] = static_cast<double>(renderer.stats().inkRebuilds);
-        cairo_surface_destroy(canvas);
+        state.counters["ink_rebuilds"] = static_cast<double>(screen.renderer().stats().inkRebuilds);
     }
-    Tovrane::Common::resetForTests();
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_DrawingBoardFrame)->ArgName("paced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 

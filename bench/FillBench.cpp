@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchScreen.h"
 #include "BenchTiming.h"
 #include "Tovrane/Common.h"
 #include "Tovrane/Games/Print_Color2.h"
@@ -42,7 +43,6 @@ namespace {
 constexpr int OutputWidth = 1920;
 constexpr int OutputHeight = 1080;
 constexpr double OutputScale = 1.5;
-constexpr std::size_t MaxRects = 8;
 
 // One region of the drawing: its SVG element in stage units, and a point
 // inside it where a tap reaches it.
@@ -170,104 +170,68 @@ std::string screenMovie() {
 }
 
 void BM_FillFrame(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / "artroom-fill-bench";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / HeadlessHost::MainMovie) << screenMovie();
-    Tovrane::Common::resetForTests();
-    std::string error;
-    {
-        HeadlessHost host(dir.string());
-        host.setEchoTrace(false);
-        if (!host.loadMain(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        Tovrane::Common::getInstance()->attach(host.stage());
-        auto root = host.mainRoot();
-        auto game = std::make_shared<Games::Print_Color2>();
-        game->Init("btnA", RegionCount, Palette, std::vector<int>(RegionCount, -1), root);
-        if (!host.takeTrace().empty()) {
-            state.SkipWithError("the screen lacks a region or a paint pot");
-            return;
-        }
-
-        cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, OutputWidth, OutputHeight);
-        Renderer renderer;
-        renderer.setPaper(render::IRect{0, 0, OutputWidth, OutputHeight}, 0xFFFFFF);
-        Node& top = *host.stage().root();
-        auto frame = [&](bool whole) {
-            cairo_t* cr = cairo_create(canvas);
-            if (whole) {
-                renderer.render(cr, top, OutputScale);
-            } else {
-                renderer.changedRects(top, OutputScale, MaxRects);
-                renderer.renderChanges(cr, top, OutputScale);
-            }
-            cairo_destroy(cr);
-            cairo_surface_flush(canvas);
-        };
-        frame(true);
-
-        // A frame of the child's colouring: step s of a round of the first paint
-        // pick and then the 24 regions in order; round r takes paint r % 4.
-        constexpr int RoundLength = RegionCount + 1;
-        auto tap = [&](long s) {
-            const long round = s / RoundLength;
-            const int k = static_cast<int>(s % RoundLength);
-            host.click(k == 0 ? potAt(static_cast<int>(round % static_cast<long>(Palette.size())))
-                              : Regions[k - 1].tap);
-        };
-        // One round untimed, to see that every tap reaches its region.
-        long s = 0;
-        for (; s < RoundLength; ++s) {
-            tap(s);
-            host.step();
-            frame(false);
-        }
-        if (!game->Check(std::vector<int>(RegionCount, 0))) {
-            cairo_surface_destroy(canvas);
-            state.SkipWithError("a tap missed its region (see the trace)");
-            return;
-        }
-
-        std::vector<double> ms, sky, clicked;  // every frame; those that fill the sky; those with a click
-        ms.reserve(1 << 16);
-        double fills = 0;
-        const bool paced = state.range(0) != 0;
-        const long every = std::max<long>(1, state.range(1));
-        long frameNo = 0;
-        auto next = std::chrono::steady_clock::now();
-        for (auto _ : state) {
-            if (paced) {
-                next += std::chrono::microseconds(16667);
-                std::this_thread::sleep_until(next);
-            }
-            const bool clicks = frameNo++ % every == 0;
-            const int k = static_cast<int>(s % RoundLength);
-            const double t0 = threadCpuMs();
-            if (clicks) tap(s++);
-            host.step();
-            frame(false);
-            ms.push_back(threadCpuMs() - t0);
-            if (!clicks) continue;
-            clicked.push_back(ms.back());
-            if (k > 0) ++fills;
-            if (k == 1) sky.push_back(ms.back());
-        }
-        state.counters["p50_ms"] = percentile(ms, 0.5);
-        state.counters["p99_ms"] = percentile(ms, 0.99);
-        state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
-        state.counters["sky_p50_ms"] = percentile(sky, 0.5);
-        state.counters["fill_p99_ms"] = percentile(clicked, 0.99);
-        state.counters["fills"] = fills;
-        state.counters["drawn_share"] =
-            static_cast<double>(renderer.stats().drawnPixels) /
-            (double(OutputWidth) * OutputHeight *
-             static_cast<double>(std::max<std::size_t>(1, ms.size() + RoundLength + 1)));
-        cairo_surface_destroy(canvas);
+    benchtiming::BenchScreen screen("artroom-fill-bench", screenMovie(), OutputWidth, OutputHeight, OutputScale);
+    if (!screen.error().empty()) {
+        state.SkipWithError(screen.error().c_str());
+        return;
     }
-    Tovrane::Common::resetForTests();
-    std::filesystem::remove_all(dir);
+    HeadlessHost& host = screen.host();
+    auto game = std::make_shared<Games::Print_Color2>();
+    game->Init("btnA", RegionCount, Palette, std::vector<int>(RegionCount, -1), screen.root());
+    if (!host.takeTrace().empty()) {
+        state.SkipWithError("the screen lacks a region or a paint pot");
+        return;
+    }
+    screen.frame(true);
+
+    // A frame of the child's colouring: step s of a round of the first paint
+    // pick and then the 24 regions in order; round r takes paint r % 4.
+    constexpr int RoundLength = RegionCount + 1;
+    auto tap = [&](long s) {
+        const long round = s / RoundLength;
+        const int k = static_cast<int>(s % RoundLength);
+        host.click(k == 0 ? potAt(static_cast<int>(round % static_cast<long>(Palette.size())))
+                          : Regions[k - 1].tap);
+    };
+    // One round untimed, to see that every tap reaches its region.
+    long s = 0;
+    for (; s < RoundLength; ++s) {
+        tap(s);
+        host.step();
+        screen.frame();
+    }
+    if (!game->Check(std::vector<int>(RegionCount, 0))) {
+        state.SkipWithError("a tap missed its region (see the trace)");
+        return;
+    }
+
+    std::vector<double> ms, sky, clicked;  // every frame; those that fill the sky; those with a click
+    ms.reserve(1 << 16);
+    double fills = 0;
+    benchtiming::FramePace pace(state.range(0) != 0);
+    const long every = std::max<long>(1, state.range(1));
+    long frameNo = 0;
+    for (auto _ : state) {
+        pace.wait();
+        const bool clicks = frameNo++ % every == 0;
+        const int k = static_cast<int>(s % RoundLength);
+        const double t0 = threadCpuMs();
+        if (clicks) tap(s++);
+        host.step();
+        screen.frame();
+        ms.push_back(threadCpuMs() - t0);
+        if (!clicks) continue;
+        clicked.push_back(ms.back());
+        if (k > 0) ++fills;
+        if (k == 1) sky.push_back(ms.back());
+    }
+    state.counters["p50_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    state.counters["sky_p50_ms"] = percentile(sky, 0.5);
+    state.counters["fill_p99_ms"] = percentile(clicked, 0.99);
+    state.counters["fills"] = fills;
+    state.counters["drawn_share"] = screen.drawnShare(static_cast<double>(ms.size() + RoundLength + 1));
 }
 BENCHMARK(BM_FillFrame)
     ->ArgNames({"paced", "every"})

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchMovies.h"
+#include "BenchScreen.h"
 #include "BenchTiming.h"
 #include "Tovrane/Common.h"
 #include "Tovrane/Games/Link_Single.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr int OutputWidth = 1920;
 constexpr int OutputHeight = 1080;
 constexpr double OutputScale = 1.5;
-constexpr std::size_t MaxRects = 8;
 constexpr int Items = 8;
 
 Point itemAt(int i) { return {i < Items / 2 ? 260.0 : 1020.0, 120.0 + 160.0 * (i % (Items / 2))}; }
@@ -87,95 +87,61 @@ bool isRed(std::uint32_t rgb) {
     return ((rgb >> 16) & 0xFF) >= 0xE0 && ((rgb >> 8) & 0xFF) <= 0x20 && (rgb & 0xFF) <= 0x20;
 }
 
-std::uint32_t pixelAt(cairo_surface_t* canvas, Point stagePoint) {
+std::uint32_t pixelAt(const benchtiming::BenchScreen& screen, Point stagePoint) {
     const int x = static_cast<int>(std::lround(stagePoint.x * OutputScale));
     const int y = static_cast<int>(std::lround(stagePoint.y * OutputScale));
     if (x < 0 || y < 0 || x >= OutputWidth || y >= OutputHeight) return 0;
-    const unsigned char* row =
-        cairo_image_surface_get_data(canvas) + y * cairo_image_surface_get_stride(canvas);
-    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    return screen.pixelAt(x, y);
 }
 
 void BM_LineFollowFrame(benchmark::State& state) {
-    const bool paced = state.range(0) != 0;
     const bool backdrop = state.range(1) != 0;
-    const auto dir = std::filesystem::temp_directory_path() / "artroom-line-bench";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / HeadlessHost::MainMovie) << screenMovie(backdrop);
-    Tovrane::Common::resetForTests();
-    std::string error;
-    {
-        HeadlessHost host(dir.string());
-        host.setEchoTrace(false);
-        if (!host.loadMain(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        Tovrane::Common::getInstance()->attach(host.stage());
-        auto root = host.mainRoot();
-        auto game = std::make_shared<Games::Link_Single>();
-        game->Init("btn", {4, 5, 6, 7, 0, 1, 2, 3}, root);
-        // The child clicks the first picture: a line starts from it.
-        host.move(itemAt(0));
-        host.step();
-        host.click(itemAt(0));
-        if (game->crtBtn != 0) {
-            state.SkipWithError("the click on the first picture started no line");
-            return;
-        }
-        const auto line = game->lineHelper->GetCrtLine();
-
-        cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, OutputWidth, OutputHeight);
-        Renderer renderer;
-        renderer.setPaper(render::IRect{0, 0, OutputWidth, OutputHeight}, 0xFFFFFF);
-        Node& top = *host.stage().root();
-        auto frame = [&](bool whole) {
-            cairo_t* cr = cairo_create(canvas);
-            if (whole) {
-                renderer.render(cr, top, OutputScale);
-            } else {
-                renderer.changedRects(top, OutputScale, MaxRects);
-                renderer.renderChanges(cr, top, OutputScale);
-            }
-            cairo_destroy(cr);
-            cairo_surface_flush(canvas);
-        };
-        frame(true);
-
-        std::vector<double> ms;
-        ms.reserve(1 << 16);
-        std::size_t drawnThere = 0, shownThere = 0;
-        auto next = std::chrono::steady_clock::now();
-        int step = 0;
-        for (auto _ : state) {
-            if (paced) {
-                next += std::chrono::microseconds(16667);
-                std::this_thread::sleep_until(next);
-            }
-            const Point p = pointerAt(++step);
-            const double t0 = threadCpuMs();
-            host.move(p);
-            host.step();
-            frame(false);
-            ms.push_back(threadCpuMs() - t0);
-            state.PauseTiming();
-            const auto& segs = line->graphics().segments();
-            if (segs.size() == 1 && segs.front().to.x == p.x && segs.front().to.y == p.y) ++drawnThere;
-            if (isRed(pixelAt(canvas, p))) ++shownThere;
-            state.ResumeTiming();
-        }
-        const double frames = static_cast<double>(std::max<std::size_t>(1, ms.size()));
-        state.counters["p50_ms"] = percentile(ms, 0.5);
-        state.counters["p99_ms"] = percentile(ms, 0.99);
-        state.counters["line_end_at_pointer_pct"] = 100.0 * static_cast<double>(drawnThere) / frames;
-        state.counters["next_frame_shows_end_pct"] = 100.0 * static_cast<double>(shownThere) / frames;
-        state.counters["drawn_share"] = static_cast<double>(renderer.stats().drawnPixels) /
-                                        (double(OutputWidth) * OutputHeight * (frames + 1));
-        cairo_surface_destroy(canvas);
-        host.click(itemAt(4));  // the line ends on the partner
+    benchtiming::BenchScreen screen("artroom-line-bench", screenMovie(backdrop), OutputWidth, OutputHeight,
+                                    OutputScale);
+    if (!screen.error().empty()) {
+        state.SkipWithError(screen.error().c_str());
+        return;
     }
-    Tovrane::Common::resetForTests();
-    std::filesystem::remove_all(dir);
+    HeadlessHost& host = screen.host();
+    auto game = std::make_shared<Games::Link_Single>();
+    game->Init("btn", {4, 5, 6, 7, 0, 1, 2, 3}, screen.root());
+    // The child clicks the first picture: a line starts from it.
+    host.move(itemAt(0));
+    host.step();
+    host.click(itemAt(0));
+    if (game->crtBtn != 0) {
+        state.SkipWithError("the click on the first picture started no line");
+        return;
+    }
+    const auto line = game->lineHelper->GetCrtLine();
+    screen.frame(true);
+
+    std::vector<double> ms;
+    ms.reserve(1 << 16);
+    std::size_t drawnThere = 0, shownThere = 0;
+    benchtiming::FramePace pace(state.range(0) != 0);
+    int step = 0;
+    for (auto _ : state) {
+        pace.wait();
+        const Point p = pointerAt(++step);
+        const double t0 = threadCpuMs();
+        host.move(p);
+        host.step();
+        screen.frame();
+        ms.push_back(threadCpuMs() - t0);
+        state.PauseTiming();
+        const auto& segs = line->graphics().segments();
+        if (segs.size() == 1 && segs.front().to.x == p.x && segs.front().to.y == p.y) ++drawnThere;
+        if (isRed(pixelAt(screen, p))) ++shownThere;
+        state.ResumeTiming();
+    }
+    const double frames = static_cast<double>(std::max<std::size_t>(1, ms.size()));
+    state.counters["p50_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["line_end_at_pointer_pct"] = 100.0 * static_cast<double>(drawnThere) / frames;
+    state.counters["next_frame_shows_end_pct"] = 100.0 * static_cast<double>(shownThere) / frames;
+    state.counters["drawn_share"] = screen.drawnShare(frames + 1);
+    host.click(itemAt(4));  // the line ends on the partner
 }
 BENCHMARK(BM_LineFollowFrame)
     ->ArgNames({"paced", "backdrop"})
