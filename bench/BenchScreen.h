@@ -21,6 +21,11 @@
 
 namespace benchtiming {
 
+// The window's largest picture: the 1280 x 720 stage drawn at 1.5, 1920 x 1080.
+inline constexpr int OutputWidth = 1920;
+inline constexpr int OutputHeight = 1080;
+inline constexpr double OutputScale = 1.5;
+
 class BenchScreen {
 public:
     static constexpr std::size_t MaxRects = 8;

@@ -30,15 +30,15 @@
 #include "stage/render/Renderer.h"
 
 using namespace stage;
+using benchtiming::OutputHeight;
+using benchtiming::OutputScale;
+using benchtiming::OutputWidth;
 using benchtiming::percentile;
 using benchtiming::threadCpuMs;
 using nlohmann::json;
 
 namespace {
 
-constexpr int OutputWidth = 1920;
-constexpr int OutputHeight = 1080;
-constexpr double OutputScale = 1.5;
 constexpr int Pieces = 5;
 constexpr int CopiesEach = 20;  // 100 copies in all
 

@@ -34,15 +34,15 @@
 #include "stage/render/Renderer.h"
 
 using namespace stage;
+using benchtiming::OutputHeight;
+using benchtiming::OutputScale;
+using benchtiming::OutputWidth;
 using benchtiming::percentile;
 using benchtiming::threadCpuMs;
 using nlohmann::json;
 
 namespace {
 
-constexpr int OutputWidth = 1920;
-constexpr int OutputHeight = 1080;
-constexpr double OutputScale = 1.5;
 
 // One region of the drawing: its SVG element in stage units, and a point
 // inside it where a tap reaches it.

@@ -31,15 +31,15 @@
 #include "stage/render/Renderer.h"
 
 using namespace stage;
+using benchtiming::OutputHeight;
+using benchtiming::OutputScale;
+using benchtiming::OutputWidth;
 using benchtiming::percentile;
 using benchtiming::threadCpuMs;
 using nlohmann::json;
 
 namespace {
 
-constexpr int OutputWidth = 1920;
-constexpr int OutputHeight = 1080;
-constexpr double OutputScale = 1.5;
 constexpr int Items = 8;
 
 Point itemAt(int i) { return {i < Items / 2 ? 260.0 : 1020.0, 120.0 + 160.0 * (i % (Items / 2))}; }
