@@ -5,6 +5,8 @@
 
 #include "Index.h"
 #include "PlaceholderScreen.h"
+#include "game1.h"
+#include "game2.h"
 #include "Tovrane/Base.h"
 #include "Tovrane/ScreenKinds.h"
 #include "Tovrane/btn_Color0_2.h"
@@ -72,6 +74,8 @@ void registerAllClasses(stage::ClassRegistry& registry) {
     registry.add<Codes::qingjing>("qingjing");
     registry.add<Codes::tanmi1>("tanmi1");
     registry.add<Codes::tanmi2>("tanmi2");
+    registry.add<Codes::game1>("game1");
+    registry.add<Codes::game2>("game2");
     registry.add<Tovrane::wrong>("wrong");
     registry.add<Tovrane::btn_Color0_2>("btn_Color0_2");
 }
@@ -86,6 +90,8 @@ void registerAllRequirements(Tovrane::RequirementRegistry& registry) {
     registry.add("qingjing", Codes::qingjing::declare);
     registry.add("tanmi1", Codes::tanmi1::declare);
     registry.add("tanmi2", Codes::tanmi2::declare);
+    registry.add("game1", Codes::game1::declare);
+    registry.add("game2", Codes::game2::declare);
     registry.add("wrong", [](int, MovieNeeds& needs) { needs.objects.push_back(object("", Tovrane::wrong::lastFrame)); });
     registry.add("btn_Color0_2", [](int, MovieNeeds& needs) { needs.objects.push_back(object("bg", 2)); });
 }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tovrane/Requirements.h"
+#include "stage/scene/Node.h"
+
+namespace Games {
+class Click_SwitchV2;
+class Drag_Classify;
+class Drag_Fill;
+class DrawingBoard;
+class Link_Single;
+class Print_Color2;
+}  // namespace Games
+
+namespace Codes {
+
+// One mechanic that a game screen builds, as a row of its variant's table: the
+// mechanic and the parameters the screen gives it. The values of a key are the
+// content's; they live beside the variant in the controller's table.
+struct MechanicRow {
+    enum class Kind {
+        Board,     // DrawingBoard with its defaults; nothing judged
+        Switch,    // Click_SwitchV2: frames 1 and 2, the swatch color0, one item per key entry
+        Fill,      // Print_Color2 over `count` items with the palette and swatches btnC0, ...
+        Link,      // Link_Single: one item per key entry
+        DragFill,  // Drag_Fill: one piece and one area per key entry
+        Classify,  // Drag_Classify: one piece per key entry, `areaCount` areas
+    };
+    Kind kind;
+    std::vector<int> key;
+    std::string prefix = "btn";       // items or pieces
+    std::string areaPrefix = "area";  // DragFill, Classify
+    int count = 0;                    // Fill: the items (its key may be longer)
+    std::vector<std::uint32_t> palette;  // Fill
+    int areaCount = 0;                // Classify
+    bool judged = true;               // asked by the screen's standard check
+    bool pressedLook = false;         // Switch: the swatch shows a press on its bg
+};
+
+// The palette of four that several colouring games share.
+const std::vector<std::uint32_t>& fourColours();
+
+// The mechanics of one game screen, built on its root in the order of its
+// rows. A screen restarts them together and, in its standard check, asks the
+// judged ones in row order until one fails.
+class GameMechanics {
+public:
+    GameMechanics();
+    ~GameMechanics();
+
+    void build(const std::vector<MechanicRow>& rows, const stage::Node::Ptr& root);
+    // Every mechanic's restart, in row order (InitState for lines).
+    void restart();
+    // Whether any row is judged: without one the check button stays unwired.
+    static bool judges(const std::vector<MechanicRow>& rows);
+    // The judged rows' checks with their own keys, in row order; false at the
+    // first that fails.
+    bool check() const;
+    // What the movie must hold for these rows.
+    static void declare(const std::vector<MechanicRow>& rows, Tovrane::MovieNeeds& needs);
+
+    // The mechanics of a kind, in row order, for a screen's rules of its own.
+    std::shared_ptr<Games::Drag_Fill> dragFill(std::size_t nth = 0) const;
+    std::shared_ptr<Games::Drag_Classify> classify(std::size_t nth = 0) const;
+
+private:
+    struct Built;
+    std::vector<std::unique_ptr<Built>> m_built;
+};
+
+}  // namespace Codes
