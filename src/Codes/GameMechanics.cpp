@@ -149,6 +149,7 @@ void GameMechanics::declare(const std::vector<MechanicRow>& rows, Tovrane::Movie
                 use.areaName = row.areaPrefix;
                 use.btnCount = keyLength;
                 use.areaCount = keyLength;
+                use.key = row.key;
                 Games::declareDragFill(use, needs);
                 break;
             }
@@ -158,6 +159,7 @@ void GameMechanics::declare(const std::vector<MechanicRow>& rows, Tovrane::Movie
                 use.btnName = row.prefix;
                 use.areaCount = row.areaCount;
                 use.areaName = row.areaPrefix;
+                use.key = row.key;
                 Games::declareClassify(use, needs);
                 break;
             }

@@ -51,13 +51,29 @@ void GameScreen::Check() {
     }
 }
 
+std::optional<bool> GameScreen::verdict() {
+    if (!m_variant) return std::nullopt;
+    switch (m_variant->check) {
+        case GameVariant::CheckButton::Standard: return mechanics.check();
+        case GameVariant::CheckButton::Own: return judge();
+        case GameVariant::CheckButton::Nothing:
+        case GameVariant::CheckButton::Unwired: break;
+    }
+    return std::nullopt;
+}
+
 void GameScreen::declareGame(const Tovrane::ScreenKind& kind, const GameVariant* variant,
                              Tovrane::MovieNeeds& needs) {
     if (variant && variant->check != GameVariant::CheckButton::Unwired)
         Base::declareScreen(kind, needs, {Tovrane::btnCheck});
     else
         Base::declareScreen(kind, needs);
-    if (variant) GameMechanics::declare(variant->rows, needs);
+    if (!variant) return;
+    GameMechanics::declare(variant->rows, needs);
+    needs.untouchedVerdict = [](stage::Node& root) -> std::optional<bool> {
+        auto* screen = dynamic_cast<GameScreen*>(&root);
+        return screen ? screen->verdict() : std::nullopt;
+    };
 }
 
 }  // namespace Codes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "GameMechanics.h"
@@ -36,6 +37,9 @@ public:
     // check button where it is wired, and every row's objects.
     static void declareGame(const Tovrane::ScreenKind& kind, const GameVariant* variant,
                             Tovrane::MovieNeeds& needs);
+    // What the check button would answer now, without showing it; nullopt on a
+    // screen that judges nothing (no variant, a check that is unwired or does nothing).
+    std::optional<bool> verdict();
 
 protected:
     void InitGame() override;

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace stage {
+class Node;
+}
 
 namespace Tovrane {
 
@@ -33,6 +38,30 @@ struct MovieNeeds {
         o.minFrames = minFrames;
         o.textField = textField;
         objects.push_back(std::move(o));
+    }
+    // Objects a child taps or drags (paths as above): each must be big enough
+    // for a finger at rest.
+    std::vector<std::string> touched;
+    // A piece and the slot (area) where it belongs: the piece must not start in
+    // the slot's box, and a finger must be able to bring it there.
+    struct Slot {
+        std::string piece, slot;
+        bool operator==(const Slot&) const = default;
+    };
+    std::vector<Slot> slots;
+    // The screen's judgement as its check button would give it, asked of the
+    // screen's root on display at rest; an untouched screen must not pass.
+    // Empty when the screen judges nothing (nullopt: nothing to judge).
+    std::function<std::optional<bool>(stage::Node& root)> untouchedVerdict;
+    void touch(const std::string& path) {
+        for (const auto& t : touched)
+            if (t == path) return;
+        touched.push_back(path);
+    }
+    void slot(const std::string& piece, const std::string& area) {
+        for (const auto& s : slots)
+            if (s.piece == piece && s.slot == area) return;
+        slots.push_back({piece, area});
     }
     // Sound files the controller can ask for, relative to the movie's own folder
     // (a lesson folder): "Sounds/TanMi1_Intro.mp3", "../Shared/Sounds/TanMi1_Title.mp3".

@@ -9,6 +9,7 @@
 
 #include "CardLooks.h"
 #include "FeedbackMix.h"
+#include "GameRules.h"
 #include "RestingPlaces.h"
 #include "TextLooks.h"
 #include "VolumeLayout.h"
@@ -194,6 +195,9 @@ void VolumeChecker::checkMovie(const std::string& movie) {
             }
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
+            if (!rootClass.empty())
+                for (const GameFault& f : checkGameRules(*shown, needsOf(rootClass, rootDef.variant)))
+                    gap(movie, f.object, f.what);
             for (const CardLooks::Problem& p : CardLooks::judge(*shown)) gap(movie, p.object, p.what);
             for (Gap& g : m_text->check(movie, data, shown.get())) m_gaps.push_back(std::move(g));
             textChecked = true;

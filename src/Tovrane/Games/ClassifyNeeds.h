@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Tovrane/Requirements.h"
 
@@ -13,6 +14,9 @@ struct ClassifyUse {
     int areaCount = 0;
     std::string areaName = "area";
     bool rotate = false;  // the screen turns the current piece with `btnRotate`
+    // The key when the screen knows it: piece i belongs in area key[i]
+    // (negative: anywhere), for the checker's slot rules.
+    std::vector<int> key;
 };
 
 // Adds to `needs` what the sorting mechanic finds among the children of its

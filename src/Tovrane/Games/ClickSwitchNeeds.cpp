@@ -13,7 +13,10 @@ void declareClickSwitch(const ClickSwitchUse& use, Tovrane::MovieNeeds& needs) {
             use.colorIndexs.empty() ? 0 : *std::max_element(use.colorIndexs.begin(), use.colorIndexs.end());
         itemFrames = std::max(largest, 0) + 1;  // colour n on frame n + 1, uncoloured on frame 1
     }
-    for (int i = 0; i < use.btnCount; ++i) needs.need(use.btnName + std::to_string(i), itemFrames);
+    for (int i = 0; i < use.btnCount; ++i) {
+        needs.need(use.btnName + std::to_string(i), itemFrames);
+        needs.touch(use.btnName + std::to_string(i));
+    }
 
     std::vector<std::pair<std::string, int>> swatches;  // path, frames
     if (paints) {
@@ -24,6 +27,7 @@ void declareClickSwitch(const ClickSwitchUse& use, Tovrane::MovieNeeds& needs) {
     }
     for (const auto& [path, frames] : swatches) {
         needs.need(path, frames);
+        needs.touch(path);
         if (paints) needs.need(path + "/light");
         if (use.pressedLook) needs.need(path + "/bg", pressedLooks);
     }

@@ -12,6 +12,9 @@ void declareDragFill(const DragFillUse& use, Tovrane::MovieNeeds& needs) {
     };
     declare(use.btnName, use.btnCount);
     declare(use.areaName, use.areaCount);
+    for (int i = 0; i < use.btnCount; ++i) needs.touch(use.btnName + std::to_string(i));
+    for (std::size_t a = 0; a < use.key.size(); ++a)
+        if (use.key[a] >= 0) needs.slot(use.btnName + std::to_string(use.key[a]), use.areaName + std::to_string(a));
 }
 
 }  // namespace Games

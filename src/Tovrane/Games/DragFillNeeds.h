@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Tovrane/Requirements.h"
 
@@ -13,6 +14,9 @@ struct DragFillUse {
     int btnCount = 0;      // Drag_Fill: _btnCount, or the key's length; Drag_FillNum: the numbers given
     int areaCount = 0;     // the key's length
     bool numbers = false;  // Drag_FillNum: every piece and area holds a text field `txt`
+    // Drag_Fill's key when the screen knows it: area i takes piece key[i]
+    // (negative: unjudged), for the checker's slot rules.
+    std::vector<int> key;
 };
 
 // Adds to `needs` what drag to fill finds in a movie: the pieces

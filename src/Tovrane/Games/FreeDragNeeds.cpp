@@ -6,7 +6,10 @@ namespace Games {
 
 void declareFreeDrag(const FreeDragUse& use, Tovrane::MovieNeeds& needs) {
     using Kind = FreeDragUse::Kind;
-    for (int i = 0; i < use.btnCount; ++i) needs.need(use.btnName + std::to_string(i));
+    for (int i = 0; i < use.btnCount; ++i) {
+        needs.need(use.btnName + std::to_string(i));
+        needs.touch(use.btnName + std::to_string(i));
+    }
     if (use.kind != Kind::Free) {
         const std::string prefix =
             use.kind == Kind::PinBan ? std::string(Drag_Free_NoCopy_PinBan::areaWord) : use.areaName;
