@@ -248,3 +248,127 @@ INSTANTIATE_TEST_SUITE_P(EveryGame, GameScreens, ::testing::ValuesIn(everyGame()
                              return "lesson" + std::to_string(info.param.lesson) + "_game" +
                                     std::to_string(info.param.game);
                          });
+
+namespace {
+
+// The frame of every game: its label, the first game's title and the second's
+// silence, and the previous and next buttons.
+TEST_P(GameScreens, OpensWithItsTitleOrInSilenceAndLeadsBackAndOn) {
+    const GameCase c = GetParam();
+    const auto heard = open(c);
+    if (!variant) GTEST_SKIP() << "this lesson's game is the bare frame still";
+    auto screen = shell->screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->crtLes, c.game == 1 ? "Game1" : "Game2");
+    bool title = false;
+    for (const auto& line : heard) title = title || line.find("Game_Title.mp3") != std::string::npos;
+    EXPECT_EQ(title, c.game == 1) << (c.game == 1 ? "the games' title plays" : "the second game is silent");
+    if (c.game == 1) {
+        EXPECT_EQ(object("btnPrev"), nullptr);
+        EXPECT_TRUE(shell->clickWhenReady(path("btnNext"), 60));
+        shell->step();
+        EXPECT_EQ(shell->screen()->kind()->movie, "game2");
+    } else {
+        EXPECT_TRUE(shell->clickWhenReady(path("btnPrev"), 60));
+        shell->step();
+        EXPECT_EQ(shell->screen()->kind()->movie, "game1");
+        EXPECT_TRUE(shell->clickWhenReady(path("btnNext"), 600));
+        shell->step();
+        EXPECT_TRUE(shell->clickWhenReady(path("btnNext"), 600));
+        shell->step();
+        EXPECT_EQ(shell->screen()->kind()->movie, "game3");
+    }
+}
+
+class OwnRules : public GameScreens {
+protected:
+    // Whether the lesson's game is made (not the bare frame); it must carry the variant.
+    bool openGame(int lesson, int game, int expectedVariant) {
+        open({lesson, game});
+        if (!variant) return false;
+        EXPECT_EQ(variant->number, expectedVariant);
+        return variant->number == expectedVariant;
+    }
+    std::shared_ptr<stage::Clip> clipOf(const std::string& name) const { return shell->clip(path(name)); }
+    bool shownNow(const std::string& name) const { return shell->shown(path(name)); }
+};
+
+}  // namespace
+
+// game1 variant 8: each picture button plays its own animation from frame 2;
+// the round arrow puts all five back on frame 1; there is no check button.
+TEST_F(OwnRules, PictureButtonsPlayFromTheirSecondFrameAndTheRoundArrowPutsThemBack) {
+    if (!openGame(8, 1, 8)) GTEST_SKIP() << "lesson 8\'s game 1 is the bare frame still";
+    for (int i = 0; i < Codes::game1::pictureButtons; ++i) {
+        const std::string name = "btn" + std::to_string(i);
+        ASSERT_NE(clipOf(name), nullptr) << name;
+        EXPECT_EQ(clipOf(name)->currentFrame(), 1) << name;
+        EXPECT_TRUE(tap(name));
+        EXPECT_GE(clipOf(name)->currentFrame(), 2) << name << " plays from its second frame";
+    }
+    settle();
+    restart();
+    for (int i = 0; i < Codes::game1::pictureButtons; ++i)
+        EXPECT_EQ(clipOf("btn" + std::to_string(i))->currentFrame(), 1);
+    EXPECT_FALSE(object("btnCheck") && reach("btnCheck"));
+    EXPECT_TRUE(shell->trace().empty());
+}
+
+// game2 variant 2: the pieces are interchangeable, but two on one slot leave another slot empty.
+TEST_F(OwnRules, TwoPiecesOnOneSlotLeaveAnotherEmptyAndFail) {
+    if (!openGame(2, 2, 2)) GTEST_SKIP() << "lesson 2\'s game 2 is the bare frame still";
+    // Every piece on the slot of the next index: a whole cover in another order.
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(carry("btn" + std::to_string(i), middleOf("area" + std::to_string((i + 1) % 6))));
+    EXPECT_EQ(check(), Verdict::Cheer) << "any piece on any slot";
+    EXPECT_TRUE(carry("btn0", middleOf("area2")));  // area1 empties; area2 holds two
+    EXPECT_EQ(check(), Verdict::Fail);
+}
+
+// game2 variant 9: each button shows its picture and plays its sound; the
+// pictures add up, the sounds replace each other; the round arrow puts the
+// first picture back and stops the sound; the check answers nothing.
+TEST_F(OwnRules, SoundButtonsShowTheirPicturesAndTheRoundArrowStopsTheSound) {
+    if (!openGame(9, 2, 9)) GTEST_SKIP() << "lesson 9\'s game 2 is the bare frame still";
+    EXPECT_TRUE(shownNow("mc"));
+    for (int i = 0; i < Codes::game2::soundButtons; ++i) EXPECT_FALSE(shownNow("mc" + std::to_string(i)));
+    shell->sounds();
+    EXPECT_TRUE(tap("btn0"));
+    EXPECT_TRUE(tap("btn1"));
+    EXPECT_FALSE(shownNow("mc"));
+    EXPECT_TRUE(shownNow("mc0"));
+    EXPECT_TRUE(shownNow("mc1"));
+    const std::string sounds = dir + "Sounds/Game2_Sd";
+    EXPECT_TRUE(linesMatch(shell->sounds(),
+                           {"start " + sounds + "1.mp3", "stop " + sounds + "1.mp3", "start " + sounds + "2.mp3"},
+                           false, false));
+    restart();
+    EXPECT_TRUE(shownNow("mc"));
+    for (int i = 0; i < Codes::game2::soundButtons; ++i) EXPECT_FALSE(shownNow("mc" + std::to_string(i)));
+    EXPECT_EQ(check(), Verdict::None);
+}
+
+// game2 variant 13: the two groups may go to either area, but not mixed.
+TEST_F(OwnRules, BothGroupingsPassAndAMixedOneFails) {
+    if (!openGame(13, 2, 13)) GTEST_SKIP() << "lesson 13\'s game 2 is the bare frame still";
+    for (int swapped : {0, 1}) {
+        SCOPED_TRACE(swapped ? "the groups in each other's areas" : "the groups as the key has them");
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(carry("btn" + std::to_string(i), middleOf("area" + std::to_string((i < 3) != swapped ? 0 : 1))));
+        EXPECT_EQ(check(), Verdict::Cheer);
+        EXPECT_TRUE(carry("btn0", middleOf("area" + std::to_string(swapped ? 0 : 1))));
+        EXPECT_EQ(check(), Verdict::Fail) << "mixed";
+        restart();
+    }
+}
+
+// game2 variant 16: the pieces on their slots do not make up for a wrong switching.
+TEST_F(OwnRules, AWrongSwitchingFailsWhateverThePieces) {
+    if (!openGame(16, 2, 16)) GTEST_SKIP() << "lesson 16\'s game 2 is the bare frame still";
+    EXPECT_TRUE(carry("Btn0", middleOf("Area0")));
+    EXPECT_TRUE(carry("Btn1", middleOf("Area1")));
+    EXPECT_TRUE(tap("color0"));
+    EXPECT_TRUE(tap("btn0"));  // btn1 left plain
+    EXPECT_EQ(check(), Verdict::Fail);
+    EXPECT_TRUE(tap("btn1"));
+    EXPECT_EQ(check(), Verdict::Cheer);
+}
