@@ -41,12 +41,14 @@ std::string symbol(const std::string& id, const std::string& shape) {
 //   area1    200 x 200 at (700, 820)        btn1   a piece at (200, 600), its slot below the stage
 //   area2    200 x 200 at (300, 450)        btn2   a piece at (1100, 200), under a cover
 //   cover    300 x 300 at (1100, 200), above btn2
+//   pic      a picture (not a clip) 100 x 100 at (900, 600)
 std::string screenMovie() {
     std::vector<std::string> layers = {
         place("big", "Big", 200, 200),       place("small", "Small", 400, 200),  place("area0", "Area", 700, 300),
         place("area1", "Area", 700, 820),    place("area2", "Area", 300, 450),  place("btn0", "Big", 690, 310),
         place("btn1", "Big", 200, 600),      place("btn2", "Big", 1100, 200),   place("cover", "Cover", 1100, 200),
         place("gone", "Small", 50, 50, false),
+        "[{\"frame\": 1, \"place\": {\"name\": \"pic\", \"shape\": \"big\", \"x\": 900, \"y\": 600}}]",
     };
     std::string joined;
     for (const auto& l : layers) joined += (joined.empty() ? "" : ", ") + l;
@@ -86,13 +88,15 @@ protected:
 
 }  // namespace
 
-TEST_F(GameRules, ATouchedObjectSmallerThanAFingerIsAFault) {
+TEST_F(GameRules, ATouchedObjectSmallerThanAFingerOrNotAClipIsAFault) {
     auto& shown = show();
     Tovrane::MovieNeeds needs;
-    for (const char* path : {"big", "small", "gone", "nowhere"}) needs.touch(path);
+    for (const char* path : {"big", "small", "gone", "nowhere", "pic"}) needs.touch(path);
     const auto found = lines(checker::checkGameRules(shown, needs));
     // Hidden and missing objects are not judged here (the needs' own check names a missing one).
-    EXPECT_EQ(found, std::vector<std::string>{"small: is 40 x 40 stage units; a finger needs at least 64 x 64"});
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "small: is 40 x 40 stage units; a finger needs at least 64 x 64",
+                         "pic: is a picture, not a clip: the code that makes it respond cannot take it"}));
 }
 
 TEST_F(GameRules, APieceInItsSlotAnUnreachableSlotAndACoveredPieceAreFaults) {

@@ -6,6 +6,7 @@
 #include "checker/VolumeChecker.h"
 #include "stage/movie/ClassRegistry.h"
 #include "stage/scene/Clip.h"
+#include "stage/scene/Stage.h"
 
 using namespace checker;
 using content_testing::TempDir;
@@ -216,4 +217,43 @@ TEST(VolumeChecker, ButtonsMustBeBigWholeInsideTheSafeAreaAndInTheirUsualPlace) 
     EXPECT_TRUE(content_testing::anyLineHas(four, {"btnIntro: a tap at", "falls through"})) << content_testing::joined(four);
     EXPECT_TRUE(content_testing::anyLineHas(four, {"btnReturn: reaches into the 24 units at the stage's edge"}))
         << content_testing::joined(four);
+}
+
+namespace {
+
+// A controller that, once on display, says what its movie lacks, as a mechanic does.
+class Talker : public stage::Clip {
+public:
+    explicit Talker(const stage::ClipInit& init) : stage::Clip(init) {
+        addListener(stage::events::Added, [this](stage::Event&) {
+            if (stage()) stage()->trace().write("Click_SwitchV2 in Volume1/lession1/tanmi1.movie: no object \"btn9\"");
+        });
+    }
+};
+
+}  // namespace
+
+TEST(VolumeChecker, WhatTheCodeSaysOfAMovieShownAtRestIsAGap) {
+    CheckerFixture f;
+    writeSounds(f.app);
+    f.app.write(kScreenFile, kGoodScreen);
+    f.buttons = true;
+    const auto quiet = f.gapsOf(kScreenFile);
+    EXPECT_FALSE(content_testing::anyLineHas(quiet, {"its code reports"})) << content_testing::joined(quiet);
+
+    CheckOptions o;
+    o.app = f.app.dir;
+    o.requirements = &f.needs;
+    o.registerClasses = [](stage::ClassRegistry& r) {
+        r.add("tanmi1", [](const stage::ClipInit& init) { return std::make_shared<Talker>(init); });
+        for (const char* n : {"tanmi2", "wrong"})
+            r.add(n, [](const stage::ClipInit& init) { return std::make_shared<stage::Clip>(init); });
+    };
+    VolumeChecker c(o);
+    std::vector<std::string> lines;
+    for (const Gap& g : c.run())
+        if (g.file == kScreenFile) lines.push_back(g.text());
+    EXPECT_TRUE(content_testing::anyLineHas(
+        lines, {"tanmi1.movie: -: its code reports: Click_SwitchV2 in Volume1/lession1/tanmi1.movie: no object \"btn9\""}))
+        << content_testing::joined(lines);
 }

@@ -32,6 +32,10 @@ std::vector<GameFault> checkGameRules(stage::Clip& shown, const Tovrane::MovieNe
     for (const std::string& path : needs.touched) {
         auto node = shown.find(path);
         if (!node || !node->visible()) continue;  // a missing object is the needs' gap
+        if (node->kind() != stage::NodeKind::Clip) {
+            faults.push_back({path, "is a picture, not a clip: the code that makes it respond cannot take it"});
+            continue;
+        }
         const stage::Rect b = node->boundsIn(nullptr);
         if (b.empty()) {
             faults.push_back({path, "draws nothing, so a finger cannot find it"});

@@ -186,6 +186,7 @@ void VolumeChecker::checkMovie(const std::string& movie) {
     if (m_options.checkButtons) {
         loader = std::make_shared<stage::MovieLoader>(*m_stage);
         m_stage->root()->addChild(loader);
+        m_stage->trace().take();
         loader->load(movie);
         m_stage->tick();
         if ((shown = loader->content())) {
@@ -193,6 +194,13 @@ void VolumeChecker::checkMovie(const std::string& movie) {
                 m_stage->tick();
                 if (!m_stage->lastTickBusy()) break;
             }
+            // What the code that drives the movie said of it while it was built
+            // and came to rest ("who: what"). The paths of loads are no news, nor
+            // are sounds, which the checker plays from outside the movie's lesson
+            // (the sounds themselves are checked against the declarations).
+            for (const std::string& line : m_stage->trace().take())
+                if (line.find(": ") != std::string::npos && line.rfind("sound: ", 0) != 0)
+                    gap(movie, "-", "its code reports: " + line);
             bool screen = !expected.empty() && expected != "Index" && expected != "caidan";
             checkButtons(movie, *shown, screen);
             if (!rootClass.empty())
