@@ -103,7 +103,7 @@ protected:
                     {(from.x + origin.x) / 2 + grab.x, (from.y + origin.y) / 2 + grab.y},
                     {origin.x + grab.x, origin.y + grab.y}});
     }
-    std::string restartLine() const { return Games::mechanicWho("Drag_Classify", root.get()) + ": restart"; }
+    static std::string restartLine() { return "restart"; }
     // The trace without the restart lines.
     std::vector<std::string> faults() {
         std::vector<std::string> out;

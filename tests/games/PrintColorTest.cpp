@@ -72,7 +72,8 @@ TEST_F(PrintColorTest, TheLastFillCountsAndACheckOnTheEarlierColourFails) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("btnA1 is 2, the key asks 0"), std::string::npos) << lines[0];
     EXPECT_TRUE(game->Check(std::vector<int>{-2, 2, -2}));
-    EXPECT_TRUE(contains(trace(), "Print_Color2 in main.movie: cheer"));
+    const auto passed = trace();
+    EXPECT_NE(std::find(passed.begin(), passed.end(), "cheer"), passed.end()) << "the line as it stands";
 }
 
 // ---- The check ----
@@ -113,7 +114,7 @@ const std::vector<std::uint32_t> kWithWhite{kRed, 0xFFFFFF, kBlue};
 INSTANTIATE_TEST_SUITE_P(
     Keys, PrintColorKey,
     ::testing::Values(
-        KeyRow{"exact colours", kThree, {{0, 0}, {1, 1}, {2, 2}}, {0, 1, 2}, true, ": cheer"},
+        KeyRow{"exact colours", kThree, {{0, 0}, {1, 1}, {2, 2}}, {0, 1, 2}, true, "cheer"},
         KeyRow{"another colour",
                kThree,
                {{0, 0}, {2, 1}, {2, 2}},

@@ -93,7 +93,8 @@ void Drag_Classify::Restart() {
         trace("Restart before InitGame; nothing to restart");
         return;
     }
-    trace("restart");
+    // The line as it stands, as every restart of a sorting game writes it.
+    common->trace("restart");
     crtBtn.reset();
     for (const auto& piece : btns) {
         if (!piece) continue;

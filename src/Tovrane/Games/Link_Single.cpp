@@ -192,7 +192,8 @@ bool Link_Single::Check() {
     const int count = static_cast<int>(ansArray.size());
     for (int i = 0; i < count; ++i) {
         const Link link = linkOf(i);
-        trace("link " + (link ? std::to_string(*link) : std::string(NoLinkText)));
+        // The line as it stands: "link 1", or "link null" for an item unjoined.
+        Tovrane::Common::getInstance()->trace("link " + (link ? std::to_string(*link) : std::string(NoLinkText)));
         const int want = ansArray[static_cast<std::size_t>(i)];
         if (want < 0) continue;
         const std::string name = btnName + std::to_string(i);

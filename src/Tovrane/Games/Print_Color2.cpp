@@ -213,7 +213,7 @@ bool Print_Color2::judge(const std::vector<int>& key) {
             return false;
         }
     }
-    trace("cheer");
+    common->trace("cheer");  // the line as it stands, for a check that passes
     return true;
 }
 
