@@ -184,8 +184,12 @@ protected:
                     return;
                 }
                 case Kind::Classify: {
-                    const int other = (key[0] + 1) % std::max(1, row.areaCount);
-                    EXPECT_TRUE(carry(item(0), middleOf(row.areaPrefix + std::to_string(other))));
+                    // The last piece sorted lies on top of its area's pile: into the next area.
+                    std::size_t last = key.size();
+                    while (last > 0 && key[last - 1] < 0) --last;
+                    if (last == 0) return;
+                    const int other = (key[last - 1] + 1) % std::max(1, row.areaCount);
+                    EXPECT_TRUE(carry(item(last - 1), middleOf(row.areaPrefix + std::to_string(other))));
                     return;
                 }
                 case Kind::Board: break;
@@ -199,6 +203,36 @@ const std::map<std::pair<int, int>, std::vector<std::string>>& answers() {
     static const std::map<std::pair<int, int>, std::vector<std::string>> table = {
         // Lesson 5: the paint, then the two suns (the clouds stay white).
         {{5, 1}, {"tap color0", "tap btn0", "tap btn1"}},
+        // Lesson 6: the purple paint, the butterfly among the flowers; the big
+        // butterfly's four wings and ten spots (the daisies' petals stay white).
+        {{6, 1}, {"tap color0", "tap btn0"}},
+        {{6, 2}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnA3", "tap btnA4", "tap btnA5", "tap btnA6",
+                  "tap btnA7", "tap btnA8", "tap btnA9", "tap btnA10", "tap btnA11", "tap btnA12", "tap btnA13"}},
+        // Lesson 7: the three apples; the two apples joined, the two bananas joined.
+        {{7, 1}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
+        {{7, 2}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
+        // Lesson 8: the door and the roof (the clouds stay white).
+        {{8, 2}, {"tap btnA0", "tap btnA1"}},
+        // Lesson 9: each tree to its leaf.
+        {{9, 1}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
+        // Lesson 10: the umbrellas red, then the blue paint and the boots; the two umbrellas.
+        {{10, 1}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnC1", "tap btnA3", "tap btnA4", "tap btnA5"}},
+        {{10, 2}, {"tap color0", "tap btn0", "tap btn1"}},
+        // Lesson 16: each sea animal onto its shadow; the two fish painted and
+        // the crab and the starfish on their shadows.
+        {{16, 1}, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2", "drag btn3 area3"}},
+        {{16, 2}, {"tap color0", "tap btn0", "tap btn1", "drag Btn0 Area0", "drag Btn1 Area1"}},
+        // Lesson 17: each mother bird to her chick; each egg into the nest of its colour.
+        {{17, 1}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
+        {{17, 2}, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2"}},
+        // Lesson 18: the three balls; the balls, the drums and the blocks into their bins.
+        {{18, 1}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
+        {{18, 2}, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area1", "drag btn3 area1", "drag btn4 area2",
+                   "drag btn5 area2", "drag btn6 area2", "drag btn7 area2", "drag btn8 area2", "drag btn9 area2"}},
+        // Lesson 19: the four ladybugs among the leaves.
+        {{19, 2}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
+        // Lesson 20: the three balloons among the presents and the hats.
+        {{20, 1}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
     };
     return table;
 }
@@ -226,7 +260,7 @@ TEST_P(GameScreens, AJudgedGameFailsUntouchedCheersSolvedAndFailsAfterOneWrongMo
         } else {
             EXPECT_EQ(check(), Verdict::None);
         }
-        EXPECT_TRUE(shell->trace().empty());
+        EXPECT_TRUE(linesMatch(shell->trace(), {}, false, true));  // sound paths only
         return;
     }
     const auto answer = answers().find({c.lesson, c.game});
@@ -240,7 +274,7 @@ TEST_P(GameScreens, AJudgedGameFailsUntouchedCheersSolvedAndFailsAfterOneWrongMo
     EXPECT_EQ(check(), Verdict::Fail) << "after the round arrow";
     play(answer->second);
     EXPECT_EQ(check(), Verdict::Cheer) << "solved again after the round arrow";
-    for (const auto& line : shell->trace()) ADD_FAILURE() << "trace: " << line;
+    EXPECT_TRUE(linesMatch(shell->trace(), {}, false, true));  // sound and movie paths only
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGame, GameScreens, ::testing::ValuesIn(everyGame()),
@@ -311,7 +345,7 @@ TEST_F(OwnRules, PictureButtonsPlayFromTheirSecondFrameAndTheRoundArrowPutsThemB
     for (int i = 0; i < Codes::game1::pictureButtons; ++i)
         EXPECT_EQ(clipOf("btn" + std::to_string(i))->currentFrame(), 1);
     EXPECT_FALSE(object("btnCheck") && reach("btnCheck"));
-    EXPECT_TRUE(shell->trace().empty());
+    EXPECT_TRUE(linesMatch(shell->trace(), {}, false, true));  // sound paths only
 }
 
 // game2 variant 2: the pieces are interchangeable, but two on one slot leave another slot empty.
