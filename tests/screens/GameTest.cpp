@@ -201,8 +201,22 @@ protected:
 // What each game's picture and words ask, as the child's taps and drags.
 const std::map<std::pair<int, int>, std::vector<std::string>>& answers() {
     static const std::map<std::pair<int, int>, std::vector<std::string>> table = {
+        // Lesson 2: the paint and the three balloons (the clouds stay white); a
+        // balloon on each string.
+        {{2, 1}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
+        {{2, 2}, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2", "drag btn3 area3", "drag btn4 area4",
+                  "drag btn5 area5"}},
+        // Lesson 3: the big fish red (the little one stays white); the paint and the three fish.
+        {{3, 1}, {"tap btnA0"}},
+        {{3, 2}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
+        // Lesson 4: each flower to the pot of its colour; the six flower heads
+        // (the fence stays white).
+        {{4, 1}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
+        {{4, 2}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
         // Lesson 5: the paint, then the two suns (the clouds stay white).
         {{5, 1}, {"tap color0", "tap btn0", "tap btn1"}},
+        // ... and the kite's four parts and the three bows on its tail (the cloud stays white).
+        {{5, 2}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnA3", "tap btnA4", "tap btnA5", "tap btnA6"}},
         // Lesson 6: the purple paint, the butterfly among the flowers; the big
         // butterfly's four wings and ten spots (the daisies' petals stay white).
         {{6, 1}, {"tap color0", "tap btn0"}},

@@ -64,8 +64,10 @@ struct Drill {
 TEST(Drills, ABrokenFileIsNamedAndTheChildGoesOnPastIt) {
     const fs::path built = ARTROOM_APP_DIR;
     if (!fs::exists(built / "main.movie")) GTEST_SKIP() << "no volume built at " << built;
-    const std::vector<std::string> cheers = {"Shared/Movies/dui1.movie", "Shared/Movies/dui2.movie",
-                                             "Shared/Movies/dui3.movie", "Shared/Movies/dui4.movie"};
+    // The cheers and the fails: an untouched game's check shows a fail clip, a solved one a cheer.
+    const std::vector<std::string> feedback = {"Shared/Movies/dui1.movie", "Shared/Movies/dui2.movie",
+                                               "Shared/Movies/dui3.movie", "Shared/Movies/dui4.movie",
+                                               "Shared/Movies/cuo1.movie", "Shared/Movies/cuo2.movie"};
     const Drill drills[] = {
         {"a menu cut short", {"lession3/caidan.movie"}, kTruncated},
         {"a menu of random bytes", {"lession3/caidan.movie"}, kRandom},
@@ -74,8 +76,8 @@ TEST(Drills, ABrokenFileIsNamedAndTheChildGoesOnPastIt) {
         {"a screen with flipped bytes", {"lession3/qingjing.movie"}, kFlipped},
         {"a screen emptied", {"lession3/qingjing.movie"}, kEmptied},
         {"a screen of huge numbers", {"lession3/qingjing.movie"}, kHugeNumbers},
-        {"cheer clips cut short", cheers, kTruncated},
-        {"cheer clips deleted", cheers, kDeleted},
+        {"feedback clips cut short", feedback, kTruncated},
+        {"feedback clips deleted", feedback, kDeleted},
         {"a narration of random bytes", {"lession3/Sounds/Caidan_Intro.mp3"}, kRandom},
         {"a narration deleted", {"lession3/Sounds/Caidan_Intro.mp3"}, kDeleted},
         {"a title that is a wave file", {"Shared/Sounds/Qingjing_Title.mp3"}, kWave},

@@ -202,6 +202,15 @@ protected:
 // Whether a debug trace line is one of the paths the shell writes as it uses
 // them (sound files, movie files, the entry screens a menu opens), not a report
 // of something wrong.
+// The lines the activity mechanics write as they judge and restart, as they
+// stand: "restart", "cheer", "link 1", "link null".
+inline bool isJudgingLine(const std::string& line) {
+    if (line == "restart" || line == "cheer") return true;
+    if (line.rfind("link ", 0) != 0) return false;
+    const std::string rest = line.substr(5);
+    return rest == "null" || (!rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos);
+}
+
 inline bool isPathLine(const std::string& line) {
     if (line.find(' ') != std::string::npos || line.find(':') != std::string::npos) return false;
     auto endsWith = [&](const char* s) {
@@ -213,7 +222,7 @@ inline bool isPathLine(const std::string& line) {
 
 // Lines a journey expects. Exact: nothing else, in this order. Otherwise (the
 // real volume, whose screens may do more) the expected lines come in this order
-// among others, and every debug trace line is a path line.
+// among others, and every debug trace line is a path line or a judging line.
 inline ::testing::AssertionResult linesMatch(const std::vector<std::string>& actual,
                                              const std::vector<std::string>& expected, bool exact, bool isTrace) {
     auto show = [](const std::vector<std::string>& v) {
@@ -228,7 +237,8 @@ inline ::testing::AssertionResult linesMatch(const std::vector<std::string>& act
     std::size_t at = 0;
     for (const auto& line : actual) {
         if (at < expected.size() && line == expected[at]) ++at;
-        if (isTrace && !isPathLine(line)) return ::testing::AssertionFailure() << "trace reports: " << line;
+        if (isTrace && !isPathLine(line) && !isJudgingLine(line))
+            return ::testing::AssertionFailure() << "trace reports: " << line;
     }
     if (at == expected.size()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected in order:" << show(expected) << "\n  got:" << show(actual);

@@ -53,6 +53,14 @@ TEST(TraceKinds, NamesTheLinesOfTheRuntimeAndTheShell) {
         {"ShowCheer: the feedback clip Volume1/Shared/Movies/dui1.movie did not load; the check button is "
          "enabled again",
          "feedback clip did not load", true},
+        {"cheer", "judging", false},
+        {"restart", "judging", false},
+        {"link 3", "judging", false},
+        {"link null", "judging", false},
+        {"link 3 of 4", "unclassified", true},
+        {"Print_Color2 in Volume1/lession3/game1.movie: btnA1 is 2, the key asks 0", "judging", false},
+        {"Drag_Free_NoCopy_CountArea in main.movie: counts 1,0 key 1,0", "judging", false},
+        {"Print_Color2 in Volume1/lession3/game1.movie: no object \"btnA2\"", "no object", true},
         {"a line nobody has seen before", "unclassified", true},
         {"", "unclassified", true},
     };

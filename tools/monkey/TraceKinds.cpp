@@ -34,6 +34,20 @@ bool isCallerNote(std::string_view line) {
                        [&](std::string_view h) { return startsWith(line, h); });
 }
 
+// The activity mechanics tell how they judge and restart: a colouring
+// check that passes ("cheer") or names the region that fails it, a line
+// check's "link N" for each item, a count check's counts and key, a number
+// check's first difference, a sorting game's "restart".
+bool isJudgingLine(std::string_view line) {
+    if (line == "cheer" || line == "restart") return true;
+    if (startsWith(line, "link ")) {
+        const std::string_view rest = line.substr(5);
+        return rest == "null" || (!rest.empty() && rest.find_first_not_of("0123456789") == std::string_view::npos);
+    }
+    return contains(line, ": counts ") || contains(line, ", the key asks ") ||
+           contains(line, " where the key asks for ");
+}
+
 struct Rule {
     TraceKind kind;
     bool (*matches)(std::string_view line);
@@ -79,6 +93,7 @@ constexpr Rule Rules[] = {
     {{"no font", true}, [](std::string_view l) { return startsWith(l, "text: "); }},
     // Expected: what the application writes as it goes.
     {{"path", false}, isPathLine},
+    {{"judging", false}, isJudgingLine},
     {{"caller note", false}, isCallerNote},
     {{"running silent", false}, [](std::string_view l) { return startsWith(l, "sound: no audio output"); }},
     {{"window", false}, [](std::string_view l) { return startsWith(l, "window: "); }},
