@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "Tovrane/Common.h"
+#include "stage/movie/ClassRegistry.h"
 #include "stage/host/HeadlessHost.h"
 #include "stage/render/Renderer.h"
 
@@ -32,22 +34,23 @@ public:
 
     // `name` names the folder; the canvas is width x height pixels, drawn at `scale`.
     BenchScreen(const std::string& name, const std::string& movie, int width, int height, double scale)
-        : m_dir(std::filesystem::temp_directory_path() / name), m_width(width), m_height(height), m_scale(scale) {
+        : m_dir(std::filesystem::temp_directory_path() / name), m_ownsDir(true), m_width(width), m_height(height),
+          m_scale(scale) {
         std::filesystem::create_directories(m_dir);
         std::ofstream(m_dir / stage::HeadlessHost::MainMovie) << movie;
-        Tovrane::Common::resetForTests();
-        m_host = std::make_unique<stage::HeadlessHost>(m_dir.string());
-        m_host->setEchoTrace(false);
-        if (!m_host->loadMain(m_error)) return;
-        Tovrane::Common::getInstance()->attach(m_host->stage());
-        m_canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        m_renderer.setPaper(stage::render::IRect{0, 0, width, height}, 0xFFFFFF);
+        open({});
+    }
+    // An application folder as it is (the built volume), its classes bound by `classes`.
+    BenchScreen(const std::filesystem::path& app, const std::function<void(stage::ClassRegistry&)>& classes,
+                int width, int height, double scale)
+        : m_dir(app), m_ownsDir(false), m_width(width), m_height(height), m_scale(scale) {
+        open(classes);
     }
     ~BenchScreen() {
         if (m_canvas) cairo_surface_destroy(m_canvas);
         m_host.reset();
         Tovrane::Common::resetForTests();
-        std::filesystem::remove_all(m_dir);
+        if (m_ownsDir) std::filesystem::remove_all(m_dir);
     }
     BenchScreen(const BenchScreen&) = delete;
     BenchScreen& operator=(const BenchScreen&) = delete;
@@ -86,7 +89,19 @@ public:
     }
 
 private:
+    void open(const std::function<void(stage::ClassRegistry&)>& classes) {
+        Tovrane::Common::resetForTests();
+        m_host = std::make_unique<stage::HeadlessHost>(m_dir.string());
+        m_host->setEchoTrace(false);
+        if (classes) classes(m_host->stage().classes());
+        if (!m_host->loadMain(m_error)) return;
+        Tovrane::Common::getInstance()->attach(m_host->stage());
+        m_canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height);
+        m_renderer.setPaper(stage::render::IRect{0, 0, m_width, m_height}, 0xFFFFFF);
+    }
+
     std::filesystem::path m_dir;
+    bool m_ownsDir;
     int m_width, m_height;
     double m_scale;
     std::string m_error;
