@@ -19,8 +19,8 @@ GameScreen::~GameScreen() = default;
 
 void GameScreen::InitGame() {
     if (!m_variant) {
-        // A movie without a variant is the bare screen frame, which stands in
-        // for a game not made yet; any other number is a content fault.
+        // A movie without a variant is the bare screen frame; any other number
+        // is a content fault.
         if (variant() != 0)
             common->trace(who() + ": there is no variant " + std::to_string(variant()) +
                           "; only the standard buttons work");
@@ -38,7 +38,7 @@ void GameScreen::Restart() {
 
 void GameScreen::Check() {
     // The bare frame has nothing to judge: its check cheers, so that a child
-    // who presses it on a game not made yet is not told off.
+    // who presses it is not told off for a task there is not.
     if (!m_variant) {
         ShowCheer(true);
         return;

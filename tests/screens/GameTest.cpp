@@ -232,6 +232,25 @@ const std::map<std::pair<int, int>, std::vector<std::string>>& answers() {
         // Lesson 10: the umbrellas red, then the blue paint and the boots; the two umbrellas.
         {{10, 1}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnC1", "tap btnA3", "tap btnA4", "tap btnA5"}},
         {{10, 2}, {"tap color0", "tap btn0", "tap btn1"}},
+        // Lesson 11: each shape friend into its own hole (the square's hole is
+        // the first, the triangle's the second, the circle's the third); each
+        // shape the colour of its dot.
+        {{11, 1}, {"drag btn1 area0", "drag btn2 area1", "drag btn0 area2"}},
+        {{11, 2}, {"tap btn0", "tap btn3", "tap btn6", "tap btnC1", "tap btn1", "tap btn4", "tap btnC2", "tap btn2",
+                   "tap btn5"}},
+        // Lesson 12: the car and the bus on their shadows; the truck and the car into their garages.
+        {{12, 1}, {"drag btn0 area0", "drag btn1 area1"}},
+        {{12, 2}, {"drag btn0 area0", "drag btn1 area1"}},
+        // Lesson 13: pigs to the pen, hens to the coop; the cows together and the sheep together.
+        {{13, 1}, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area1", "drag btn3 area1"}},
+        {{13, 2}, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area0", "drag btn3 area1", "drag btn4 area1",
+                   "drag btn5 area1"}},
+        // Lesson 14: the same pictures joined; each picture to its shadow.
+        {{14, 1}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5", "tap btn6", "tap btn7"}},
+        {{14, 2}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
+        // Lesson 15: the paint and the three mittens; the hat and the scarf (the snowballs stay white).
+        {{15, 1}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
+        {{15, 2}, {"tap btnA1", "tap btnA2"}},
         // Lesson 16: each sea animal onto its shadow; the two fish painted and
         // the crab and the starfish on their shadows.
         {{16, 1}, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2", "drag btn3 area3"}},
@@ -263,7 +282,7 @@ std::vector<GameCase> everyGame() {
 TEST_P(GameScreens, AJudgedGameFailsUntouchedCheersSolvedAndFailsAfterOneWrongMove) {
     const GameCase c = GetParam();
     open(c);
-    if (!variant) GTEST_SKIP() << "this lesson's game is the bare frame still";
+    ASSERT_NE(variant, nullptr) << "the game is the bare frame, not a game";
     const bool judged = variant->check == GameVariant::CheckButton::Standard ||
                         variant->check == GameVariant::CheckButton::Own;
     if (!judged) {
@@ -304,7 +323,7 @@ namespace {
 TEST_P(GameScreens, OpensWithItsTitleOrInSilenceAndLeadsBackAndOn) {
     const GameCase c = GetParam();
     const auto heard = open(c);
-    if (!variant) GTEST_SKIP() << "this lesson's game is the bare frame still";
+    ASSERT_NE(variant, nullptr) << "the game is the bare frame, not a game";
     auto screen = shell->screen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->crtLes, c.game == 1 ? "Game1" : "Game2");
@@ -330,12 +349,13 @@ TEST_P(GameScreens, OpensWithItsTitleOrInSilenceAndLeadsBackAndOn) {
 
 class OwnRules : public GameScreens {
 protected:
-    // Whether the lesson's game is made (not the bare frame); it must carry the variant.
-    bool openGame(int lesson, int game, int expectedVariant) {
+    // Whether the lesson's game is made (not the bare frame) and carries the variant.
+    ::testing::AssertionResult openGame(int lesson, int game, int expectedVariant) {
         open({lesson, game});
-        if (!variant) return false;
-        EXPECT_EQ(variant->number, expectedVariant);
-        return variant->number == expectedVariant;
+        if (!variant) return ::testing::AssertionFailure() << "the game is the bare frame";
+        if (variant->number != expectedVariant)
+            return ::testing::AssertionFailure() << "variant " << variant->number << ", not " << expectedVariant;
+        return ::testing::AssertionSuccess();
     }
     std::shared_ptr<stage::Clip> clipOf(const std::string& name) const { return shell->clip(path(name)); }
     bool shownNow(const std::string& name) const { return shell->shown(path(name)); }
@@ -346,7 +366,7 @@ protected:
 // game1 variant 8: each picture button plays its own animation from frame 2;
 // the round arrow puts all five back on frame 1; there is no check button.
 TEST_F(OwnRules, PictureButtonsPlayFromTheirSecondFrameAndTheRoundArrowPutsThemBack) {
-    if (!openGame(8, 1, 8)) GTEST_SKIP() << "lesson 8\'s game 1 is the bare frame still";
+    ASSERT_TRUE(openGame(8, 1, 8));
     for (int i = 0; i < Codes::game1::pictureButtons; ++i) {
         const std::string name = "btn" + std::to_string(i);
         ASSERT_NE(clipOf(name), nullptr) << name;
@@ -364,7 +384,7 @@ TEST_F(OwnRules, PictureButtonsPlayFromTheirSecondFrameAndTheRoundArrowPutsThemB
 
 // game2 variant 2: the pieces are interchangeable, but two on one slot leave another slot empty.
 TEST_F(OwnRules, TwoPiecesOnOneSlotLeaveAnotherEmptyAndFail) {
-    if (!openGame(2, 2, 2)) GTEST_SKIP() << "lesson 2\'s game 2 is the bare frame still";
+    ASSERT_TRUE(openGame(2, 2, 2));
     // Every piece on the slot of the next index: a whole cover in another order.
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(carry("btn" + std::to_string(i), middleOf("area" + std::to_string((i + 1) % 6))));
     EXPECT_EQ(check(), Verdict::Cheer) << "any piece on any slot";
@@ -376,7 +396,7 @@ TEST_F(OwnRules, TwoPiecesOnOneSlotLeaveAnotherEmptyAndFail) {
 // pictures add up, the sounds replace each other; the round arrow puts the
 // first picture back and stops the sound; the check answers nothing.
 TEST_F(OwnRules, SoundButtonsShowTheirPicturesAndTheRoundArrowStopsTheSound) {
-    if (!openGame(9, 2, 9)) GTEST_SKIP() << "lesson 9\'s game 2 is the bare frame still";
+    ASSERT_TRUE(openGame(9, 2, 9));
     EXPECT_TRUE(shownNow("mc"));
     for (int i = 0; i < Codes::game2::soundButtons; ++i) EXPECT_FALSE(shownNow("mc" + std::to_string(i)));
     shell->sounds();
@@ -397,13 +417,14 @@ TEST_F(OwnRules, SoundButtonsShowTheirPicturesAndTheRoundArrowStopsTheSound) {
 
 // game2 variant 13: the two groups may go to either area, but not mixed.
 TEST_F(OwnRules, BothGroupingsPassAndAMixedOneFails) {
-    if (!openGame(13, 2, 13)) GTEST_SKIP() << "lesson 13\'s game 2 is the bare frame still";
+    ASSERT_TRUE(openGame(13, 2, 13));
     for (int swapped : {0, 1}) {
         SCOPED_TRACE(swapped ? "the groups in each other's areas" : "the groups as the key has them");
         for (int i = 0; i < 6; ++i)
             EXPECT_TRUE(carry("btn" + std::to_string(i), middleOf("area" + std::to_string((i < 3) != swapped ? 0 : 1))));
         EXPECT_EQ(check(), Verdict::Cheer);
-        EXPECT_TRUE(carry("btn0", middleOf("area" + std::to_string(swapped ? 0 : 1))));
+        // The top of the first group's pile, to the other group's area.
+        EXPECT_TRUE(carry("btn2", middleOf("area" + std::to_string(swapped ? 0 : 1))));
         EXPECT_EQ(check(), Verdict::Fail) << "mixed";
         restart();
     }
@@ -411,7 +432,7 @@ TEST_F(OwnRules, BothGroupingsPassAndAMixedOneFails) {
 
 // game2 variant 16: the pieces on their slots do not make up for a wrong switching.
 TEST_F(OwnRules, AWrongSwitchingFailsWhateverThePieces) {
-    if (!openGame(16, 2, 16)) GTEST_SKIP() << "lesson 16\'s game 2 is the bare frame still";
+    ASSERT_TRUE(openGame(16, 2, 16));
     EXPECT_TRUE(carry("Btn0", middleOf("Area0")));
     EXPECT_TRUE(carry("Btn1", middleOf("Area1")));
     EXPECT_TRUE(tap("color0"));

@@ -103,7 +103,9 @@ TEST(Drills, ABrokenFileIsNamedAndTheChildGoesOnPastIt) {
                 keep();
                 return ok;
             };
-            if (shell.shown("mcIntro")) EXPECT_TRUE(click("mcIntro/btn"));
+            if (shell.shown("mcIntro")) {
+                EXPECT_TRUE(click("mcIntro/btn"));
+            }
             EXPECT_TRUE(click("btnPage0"));
             EXPECT_TRUE(click("btn2"));
             shell.step();
