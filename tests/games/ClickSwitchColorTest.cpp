@@ -8,7 +8,7 @@
 #include "ClickSwitchScreen.h"
 #include "Tovrane/Games/Click_SwitchColorV2.h"
 
-using namespace games_test;
+using namespace click_switch_test;
 using Games::Click_SwitchColorV2;
 
 namespace {

@@ -15,7 +15,11 @@
 #include "Tovrane/btn_Color0_2.h"
 #include "stage/scene/Clip.h"
 
-namespace games_test {
+// Its own namespace: another screen of the tests has helpers of the same
+// names (itemAt), and one program may hold only one of each.
+namespace click_switch_test {
+
+using namespace games_test;
 
 struct SwitchScreen {
     int items = 3;
@@ -102,4 +106,4 @@ protected:
     }
 };
 
-}  // namespace games_test
+}  // namespace click_switch_test

@@ -11,7 +11,7 @@
 #include "Tovrane/Games/Click_SwitchColorV2.h"
 #include "Tovrane/Games/Click_SwitchV2.h"
 
-using namespace games_test;
+using namespace click_switch_test;
 using Games::Click_SwitchV2;
 
 namespace {

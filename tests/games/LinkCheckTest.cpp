@@ -14,7 +14,7 @@
 #include "Tovrane/Games/Link_Single.h"
 #include "stage/scene/Stage.h"
 
-using namespace games_test;
+using namespace link_test;
 using Games::Link_Single;
 
 namespace {

@@ -15,7 +15,7 @@
 #include "Tovrane/Games/Link_Single.h"
 #include "stage/scene/Stage.h"
 
-using namespace games_test;
+using namespace link_test;
 using Games::DrawLine;
 using stage::Point;
 

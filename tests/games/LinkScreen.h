@@ -22,7 +22,11 @@
 #include "Tovrane/Games/Link_Single.h"
 #include "stage/scene/Shape.h"
 
-namespace games_test {
+// Its own namespace: another screen of the tests has helpers of the same
+// names (itemAt), and one program may hold only one of each.
+namespace link_test {
+
+using namespace games_test;
 
 inline constexpr stage::Point kOnDeco{1150, 620};
 inline constexpr stage::Point kEmpty{640, 650};  // over no drawn pixels
@@ -111,4 +115,4 @@ protected:
     }
 };
 
-}  // namespace games_test
+}  // namespace link_test

@@ -13,7 +13,7 @@
 #include "Tovrane/Games/LinkNeeds.h"
 #include "Tovrane/Games/Link_Single.h"
 
-using namespace games_test;
+using namespace link_test;
 using Games::Link_Single;
 
 namespace {
