@@ -2,7 +2,11 @@
 
 #include "Tovrane/Games/ClassifyNeeds.h"
 #include "Tovrane/Games/ClickSwitchNeeds.h"
+#include "Tovrane/Games/Click_SwitchColorV2.h"
 #include "Tovrane/Games/Click_SwitchV2.h"
+#include "Tovrane/Games/Drag_Free_NoCopy.h"
+#include "Tovrane/Games/Drag_Free_NoCopy_CountAreaV2.h"
+#include "Tovrane/Games/FreeDragNeeds.h"
 #include "Tovrane/Games/DragFillNeeds.h"
 #include "Tovrane/Games/Drag_Classify.h"
 #include "Tovrane/Games/Drag_Fill.h"
@@ -31,6 +35,9 @@ struct GameMechanics::Built {
     std::shared_ptr<Games::Link_Single> link;
     std::shared_ptr<Games::Drag_Fill> slots;
     std::shared_ptr<Games::Drag_Classify> sort;
+    std::shared_ptr<Games::Click_SwitchColorV2> paints;
+    std::shared_ptr<Games::Drag_Free_NoCopy> free;
+    std::shared_ptr<Games::Drag_Free_NoCopy_CountAreaV2> count;
 };
 
 GameMechanics::GameMechanics() = default;
@@ -67,6 +74,18 @@ void GameMechanics::build(const std::vector<MechanicRow>& rows, const stage::Nod
                 b->sort = std::make_shared<Games::Drag_Classify>();
                 b->sort->InitGame(row.prefix, row.areaPrefix, row.areaCount, row.key, root);
                 break;
+            case Kind::Paints:
+                b->paints = std::make_shared<Games::Click_SwitchColorV2>();
+                b->paints->Init(row.prefix, row.count, row.colours, row.key, root);
+                break;
+            case Kind::FreeDrag:
+                b->free = std::make_shared<Games::Drag_Free_NoCopy>();
+                b->free->InitGame(row.count, row.prefix, root, {}, row.rotateStep, true);
+                break;
+            case Kind::Count:
+                b->count = std::make_shared<Games::Drag_Free_NoCopy_CountAreaV2>();
+                b->count->InitGame(row.prefix, row.areaPrefix, row.count, row.areaCount, row.key, root);
+                break;
         }
         m_built.push_back(std::move(b));
     }
@@ -80,12 +99,15 @@ void GameMechanics::restart() {
         if (b->link) b->link->InitState();
         if (b->slots) b->slots->Restart();
         if (b->sort) b->sort->Restart();
+        if (b->paints) b->paints->Restart();
+        if (b->free) b->free->Restart();
+        if (b->count) b->count->Restart();
     }
 }
 
 bool GameMechanics::judges(const std::vector<MechanicRow>& rows) {
     for (const auto& row : rows)
-        if (row.judged && row.kind != Kind::Board) return true;
+        if (row.judged && row.kind != Kind::Board && row.kind != Kind::FreeDrag) return true;
     return false;
 }
 
@@ -97,6 +119,8 @@ bool GameMechanics::check() const {
         if (b->link && !b->link->Check()) return false;
         if (b->slots && !b->slots->Check()) return false;
         if (b->sort && !b->sort->Check()) return false;
+        if (b->paints && !b->paints->Check()) return false;
+        if (b->count && !b->count->Check()) return false;
     }
     return true;
 }
@@ -104,6 +128,12 @@ bool GameMechanics::check() const {
 std::shared_ptr<Games::Drag_Fill> GameMechanics::dragFill(std::size_t nth) const {
     for (const auto& b : m_built)
         if (b->slots && nth-- == 0) return b->slots;
+    return nullptr;
+}
+
+std::shared_ptr<Games::DrawingBoard> GameMechanics::board(std::size_t nth) const {
+    for (const auto& b : m_built)
+        if (b->board && nth-- == 0) return b->board;
     return nullptr;
 }
 
@@ -161,6 +191,27 @@ void GameMechanics::declare(const std::vector<MechanicRow>& rows, Tovrane::Movie
                 use.areaName = row.areaPrefix;
                 use.key = row.key;
                 Games::declareClassify(use, needs);
+                break;
+            }
+            case Kind::Paints: {
+                Games::ClickSwitchUse use;
+                use.kind = Games::ClickSwitchUse::Kind::Paints;
+                use.btnName = row.prefix;
+                use.btnCount = row.count;
+                use.colorIndexs = row.colours;
+                Games::declareClickSwitch(use, needs);
+                break;
+            }
+            case Kind::FreeDrag:
+            case Kind::Count: {
+                Games::FreeDragUse use;
+                use.kind = row.kind == Kind::Count ? Games::FreeDragUse::Kind::CountArea : Games::FreeDragUse::Kind::Free;
+                use.btnCount = row.count;
+                use.btnName = row.prefix;
+                use.areaCount = row.areaCount;
+                use.areaName = row.areaPrefix;
+                use.rotate = row.kind == Kind::FreeDrag;
+                Games::declareFreeDrag(use, needs);
                 break;
             }
         }

@@ -9,7 +9,10 @@
 #include "stage/scene/Node.h"
 
 namespace Games {
+class Click_SwitchColorV2;
 class Click_SwitchV2;
+class Drag_Free_NoCopy;
+class Drag_Free_NoCopy_CountAreaV2;
 class Drag_Classify;
 class Drag_Fill;
 class DrawingBoard;
@@ -30,6 +33,9 @@ struct MechanicRow {
         Link,      // Link_Single: one item per key entry
         DragFill,  // Drag_Fill: one piece and one area per key entry
         Classify,  // Drag_Classify: one piece per key entry, `areaCount` areas
+        Paints,    // Click_SwitchColorV2: `count` items, swatches color0, ... offering `colours`
+        FreeDrag,  // Drag_Free_NoCopy: `count` pieces, turned by btnRotate by `rotateStep`; nothing judged
+        Count,     // Drag_Free_NoCopy_CountAreaV2: `count` pieces counted in `areaCount` areas
     };
     Kind kind;
     std::vector<int> key;
@@ -40,6 +46,8 @@ struct MechanicRow {
     int areaCount = 0;                // Classify
     bool judged = true;               // asked by the screen's standard check
     bool pressedLook = false;         // Switch: the swatch shows a press on its bg
+    std::vector<int> colours;         // Paints: the colour each swatch offers
+    double rotateStep = -1;           // FreeDrag
 };
 
 // The palette of four that several colouring games share.
@@ -67,6 +75,7 @@ public:
     // The mechanics of a kind, in row order, for a screen's rules of its own.
     std::shared_ptr<Games::Drag_Fill> dragFill(std::size_t nth = 0) const;
     std::shared_ptr<Games::Drag_Classify> classify(std::size_t nth = 0) const;
+    std::shared_ptr<Games::DrawingBoard> board(std::size_t nth = 0) const;
 
 private:
     struct Built;

@@ -7,6 +7,8 @@
 #include "PlaceholderScreen.h"
 #include "game1.h"
 #include "game2.h"
+#include "game3.h"
+#include "game4.h"
 #include "Tovrane/Base.h"
 #include "Tovrane/ScreenKinds.h"
 #include "Tovrane/btn_Color0_2.h"
@@ -76,6 +78,8 @@ void registerAllClasses(stage::ClassRegistry& registry) {
     registry.add<Codes::tanmi2>("tanmi2");
     registry.add<Codes::game1>("game1");
     registry.add<Codes::game2>("game2");
+    registry.add<Codes::game3>("game3");
+    registry.add<Codes::game4>("game4");
     registry.add<Tovrane::wrong>("wrong");
     registry.add<Tovrane::btn_Color0_2>("btn_Color0_2");
 }
@@ -92,6 +96,8 @@ void registerAllRequirements(Tovrane::RequirementRegistry& registry) {
     registry.add("tanmi2", Codes::tanmi2::declare);
     registry.add("game1", Codes::game1::declare);
     registry.add("game2", Codes::game2::declare);
+    registry.add("game3", Codes::game3::declare);
+    registry.add("game4", Codes::game4::declare);
     registry.add("wrong", [](int, MovieNeeds& needs) { needs.objects.push_back(object("", Tovrane::wrong::lastFrame)); });
     registry.add("btn_Color0_2", [](int, MovieNeeds& needs) { needs.objects.push_back(object("bg", 2)); });
 }

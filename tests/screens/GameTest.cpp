@@ -192,6 +192,23 @@ protected:
                     EXPECT_TRUE(carry(item(last - 1), middleOf(row.areaPrefix + std::to_string(other))));
                     return;
                 }
+                case Kind::Paints:
+                    EXPECT_TRUE(tap(item(0)));  // cleared, or painted in the colour last picked
+                    return;
+                case Kind::Count:
+                    // A counted piece back to where it started.
+                    for (int k = 0; k < row.count; ++k) {
+                        auto n = object(item(static_cast<std::size_t>(k)));
+                        auto area = object(row.areaPrefix + "0");
+                        const auto* pos = n ? n->fieldAs<Point>("pos") : nullptr;
+                        if (!pos || !area || !area->boundsIn(nullptr).contains(n->parent()->localToStage({n->x(), n->y()})))
+                            continue;
+                        EXPECT_TRUE(carry(item(static_cast<std::size_t>(k)), n->parent()->localToStage(*pos)));
+                        return;
+                    }
+                    ADD_FAILURE() << "no counted piece to take away";
+                    return;
+                case Kind::FreeDrag:
                 case Kind::Board: break;
             }
         }
