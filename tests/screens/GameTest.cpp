@@ -1,4 +1,4 @@
-// The first two games of every lesson, played in the built volume by pointer
+// The four games of every lesson, played in the built volume by pointer
 // input alone, as a child plays them. Each game's answer is written below from
 // its picture (what the words and the picture ask: "the two suns are btn0 and
 // btn1"), never from its key, so that a key that does not say what the picture
@@ -18,6 +18,8 @@
 #include "Codes/GameScreen.h"
 #include "Codes/game1.h"
 #include "Codes/game2.h"
+#include "Codes/game3.h"
+#include "Codes/game4.h"
 #include "LessonScreen.h"
 #include "shell/ShellFixture.h"
 
@@ -47,11 +49,12 @@ class GameScreens : public LessonScreen, public ::testing::WithParamInterface<Ga
 protected:
     const GameVariant* variant = nullptr;
 
-    // Opens the game as a child does: the menu's third entry, and for the
-    // second game the first game's next button. The sounds of the screen's start.
+    // Opens the game as a child does: the menu's third entry, then a next
+    // button for each game after the first. The sounds of the screen's start.
     std::vector<std::string> open(const GameCase& c) {
         auto heard = openEntry(c.lesson, 3);
-        if (c.game == 2) {
+        for (int g = 1; g < c.game; ++g) {
+            settle();
             EXPECT_TRUE(shell->clickWhenReady(path("btnNext"), 600));
             shell->sounds();
             shell->step();
@@ -60,12 +63,19 @@ protected:
         settle();
         auto screen = shell->screen();
         EXPECT_NE(screen, nullptr);
-        if (screen)
-            variant = c.game == 1 ? Codes::game1::variantOf(screen->variant())
-                                  : Codes::game2::variantOf(screen->variant());
+        if (screen) {
+            const int v = screen->variant();
+            variant = c.game == 1   ? Codes::game1::variantOf(v)
+                      : c.game == 2 ? Codes::game2::variantOf(v)
+                      : c.game == 3 ? Codes::game3::variantOf(v)
+                                    : Codes::game4::variantOf(v);
+        }
         shell->trace();
         return heard;
     }
+    // Games three and four are made lesson by lesson: until a lesson's are, its
+    // movie is the bare frame. The first two games are made everywhere.
+    bool madeYet(const GameCase& c) const { return variant || c.game <= 2; }
 
     stage::Node::Ptr object(const std::string& name) const { return shell->node(path(name)); }
     // A point where a press reaches the object.
@@ -290,7 +300,7 @@ const std::map<std::pair<int, int>, std::vector<std::string>>& answers() {
 std::vector<GameCase> everyGame() {
     std::vector<GameCase> all;
     for (int lesson = 1; lesson <= 20; ++lesson)
-        for (int game : {1, 2}) all.push_back({lesson, game});
+        for (int game : {1, 2, 3, 4}) all.push_back({lesson, game});
     return all;
 }
 
@@ -299,6 +309,7 @@ std::vector<GameCase> everyGame() {
 TEST_P(GameScreens, AJudgedGameFailsUntouchedCheersSolvedAndFailsAfterOneWrongMove) {
     const GameCase c = GetParam();
     open(c);
+    if (!madeYet(c)) GTEST_SKIP() << "this lesson's game " << c.game << " is not made yet";
     ASSERT_NE(variant, nullptr) << "the game is the bare frame, not a game";
     const bool judged = variant->check == GameVariant::CheckButton::Standard ||
                         variant->check == GameVariant::CheckButton::Own;
@@ -335,32 +346,37 @@ INSTANTIATE_TEST_SUITE_P(EveryGame, GameScreens, ::testing::ValuesIn(everyGame()
 
 namespace {
 
-// The frame of every game: its label, the first game's title and the second's
-// silence, and the previous and next buttons.
+// The frame of every game: its label, the first game's title and the others'
+// silence, and the previous and next buttons along the chain of four.
 TEST_P(GameScreens, OpensWithItsTitleOrInSilenceAndLeadsBackAndOn) {
     const GameCase c = GetParam();
     const auto heard = open(c);
+    if (!madeYet(c)) GTEST_SKIP() << "this lesson's game " << c.game << " is not made yet";
     ASSERT_NE(variant, nullptr) << "the game is the bare frame, not a game";
     auto screen = shell->screen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->crtLes, c.game == 1 ? "Game1" : "Game2");
+    EXPECT_EQ(screen->crtLes, "Game" + std::to_string(c.game));
     bool title = false;
     for (const auto& line : heard) title = title || line.find("Game_Title.mp3") != std::string::npos;
-    EXPECT_EQ(title, c.game == 1) << (c.game == 1 ? "the games' title plays" : "the second game is silent");
+    EXPECT_EQ(title, c.game == 1) << (c.game == 1 ? "the games' title plays" : "a later game is silent");
+    const std::string next = "game" + std::to_string(c.game + 1), prev = "game" + std::to_string(c.game - 1);
     if (c.game == 1) {
         EXPECT_EQ(object("btnPrev"), nullptr);
-        EXPECT_TRUE(shell->clickWhenReady(path("btnNext"), 60));
-        shell->step();
-        EXPECT_EQ(shell->screen()->kind()->movie, "game2");
     } else {
         EXPECT_TRUE(shell->clickWhenReady(path("btnPrev"), 60));
         shell->step();
-        EXPECT_EQ(shell->screen()->kind()->movie, "game1");
+        EXPECT_EQ(shell->screen()->kind()->movie, prev);
+        settle();
         EXPECT_TRUE(shell->clickWhenReady(path("btnNext"), 600));
         shell->step();
+        settle();
+    }
+    if (c.game == 4) {
+        EXPECT_EQ(object("btnNext"), nullptr) << "the fourth game ends the chain";
+    } else {
         EXPECT_TRUE(shell->clickWhenReady(path("btnNext"), 600));
         shell->step();
-        EXPECT_EQ(shell->screen()->kind()->movie, "game3");
+        EXPECT_EQ(shell->screen()->kind()->movie, next);
     }
 }
 
