@@ -150,8 +150,10 @@ protected:
         }
     }
 
-    // One move that undoes the answer of the first judged row.
-    void wrongMove() {
+    // One move that undoes the answer of the first judged row; false when no
+    // move can (a colouring that asks every region filled, in any colour: a
+    // filled region cannot be emptied).
+    bool wrongMove() {
         for (const MechanicRow& row : variant->rows) {
             if (!row.judged || row.kind == Kind::Board) continue;
             const auto& key = row.key;
@@ -159,52 +161,54 @@ protected:
             switch (row.kind) {
                 case Kind::Switch:
                     EXPECT_TRUE(tap(item(0)));  // switched back, or switched when it should not be
-                    return;
+                    return true;
                 case Kind::Fill: {
                     for (std::size_t k = 0; k < key.size() && static_cast<int>(k) < row.count; ++k)
                         if (key[k] == -2) {
                             EXPECT_TRUE(tap(item(k)));  // a region that must stay white
-                            return;
+                            return true;
                         }
                     for (std::size_t k = 0; k < key.size() && static_cast<int>(k) < row.count; ++k)
                         if (key[k] >= 0 && row.palette.size() > 1) {
                             const auto other = (static_cast<std::size_t>(key[k]) + 1) % row.palette.size();
                             EXPECT_TRUE(tap("btnC" + std::to_string(other)));
                             EXPECT_TRUE(tap(item(k)));
-                            return;
+                            return true;
                         }
-                    ADD_FAILURE() << "no wrong colouring for this key";
-                    return;
+                    return false;
                 }
                 case Kind::Link:
                     for (std::size_t j = 1; j < key.size(); ++j)
                         if (static_cast<int>(j) != key[0]) {
                             EXPECT_TRUE(tap(item(0)));
                             EXPECT_TRUE(tap(item(j)));  // item 0 leaves its partner for another
-                            return;
+                            return true;
                         }
-                    return;
+                    return true;
                 case Kind::DragFill: {
                     // The piece of the first slot carried back to where it started.
                     const std::string piece = item(static_cast<std::size_t>(std::max(0, key[0])));
                     auto n = object(piece);
                     const auto* pos = n ? n->fieldAs<Point>("pos") : nullptr;
-                    ASSERT_NE(pos, nullptr) << piece;
+                    if (!pos) {
+                        ADD_FAILURE() << piece << " has no start position";
+                        return true;
+                    }
                     EXPECT_TRUE(carry(piece, n->parent()->localToStage(*pos)));
-                    return;
+                    return true;
                 }
                 case Kind::Classify: {
                     // The last piece sorted lies on top of its area's pile: into the next area.
                     std::size_t last = key.size();
                     while (last > 0 && key[last - 1] < 0) --last;
-                    if (last == 0) return;
+                    if (last == 0) return true;
                     const int other = (key[last - 1] + 1) % std::max(1, row.areaCount);
                     EXPECT_TRUE(carry(item(last - 1), middleOf(row.areaPrefix + std::to_string(other))));
-                    return;
+                    return true;
                 }
                 case Kind::Paints:
                     EXPECT_TRUE(tap(item(0)));  // cleared, or painted in the colour last picked
-                    return;
+                    return true;
                 case Kind::Count:
                     // A counted piece back to where it started.
                     for (int k = 0; k < row.count; ++k) {
@@ -214,14 +218,15 @@ protected:
                         if (!pos || !area || !area->boundsIn(nullptr).contains(n->parent()->localToStage({n->x(), n->y()})))
                             continue;
                         EXPECT_TRUE(carry(item(static_cast<std::size_t>(k)), n->parent()->localToStage(*pos)));
-                        return;
+                        return true;
                     }
                     ADD_FAILURE() << "no counted piece to take away";
-                    return;
+                    return true;
                 case Kind::FreeDrag:
                 case Kind::Board: break;
             }
         }
+        return true;
     }
 };
 
@@ -293,6 +298,28 @@ const std::map<std::pair<int, int>, std::vector<std::string>>& answers() {
         {{19, 2}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
         // Lesson 20: the three balloons among the presents and the hats.
         {{20, 1}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
+        // Lessons 11 to 15, games three and four.
+        {{11, 3}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},  // the four circles
+        {{11, 4}, {"tap color0", "tap btn0", "tap btn1", "tap color1", "tap btn2", "tap btn3"}},
+        {{12, 3}, {"tap btnC0", "tap btn0", "tap btnC1", "tap btn1", "tap btnC2", "tap btn2"}},  // like the roofs
+        {{12, 4}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
+        {{13, 3}, {"drag btn0 area0", "drag btn1 area1"}},
+        {{13, 4}, {"drag btn0 area0", "drag btn1 area1"}},
+        {{14, 3}, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area1", "drag btn3 area1"}},
+        {{14, 4}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},  // the three stars
+        {{15, 3}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5", "tap btn6", "tap btn7"}},
+        {{15, 4}, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2"}},
+        // Lessons 16 to 20, games three and four.
+        {{16, 3}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},  // the four starfish
+        {{16, 4}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnC1", "tap btnA3", "tap btnA4", "tap btnA5"}},
+        {{17, 3}, {"tap btnA0", "tap btnA2", "tap btnC2", "tap btnA1", "tap btnA3"}},  // birds red, eggs blue
+        {{17, 4}, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2"}},           // each onto its shadow
+        {{18, 3}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5", "tap btn6", "tap btn7"}},
+        {{18, 4}, {"tap color0", "tap btn0", "tap btn1"}},  // the two drums
+        {{19, 3}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4"}},  // the five leaves
+        {{19, 4}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnA3", "tap btnA4", "tap btnA5"}},  // every flower
+        {{20, 3}, {"tap color0", "tap btn0"}},  // the cake
+        {{20, 4}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},  // the four party hats
     };
     return table;
 }
@@ -329,9 +356,16 @@ TEST_P(GameScreens, AJudgedGameFailsUntouchedCheersSolvedAndFailsAfterOneWrongMo
     EXPECT_EQ(check(), Verdict::Fail) << "untouched";
     play(answer->second);
     EXPECT_EQ(check(), Verdict::Cheer) << "solved";
-    wrongMove();
-    EXPECT_EQ(check(), Verdict::Fail) << "after one wrong move";
-    restart();
+    if (wrongMove()) {
+        EXPECT_EQ(check(), Verdict::Fail) << "after one wrong move";
+        restart();
+    } else {
+        // Nothing undoes a fill: the answer short of its last step fails instead.
+        restart();
+        play({answer->second.begin(), answer->second.end() - 1});
+        EXPECT_EQ(check(), Verdict::Fail) << "one step short";
+        restart();
+    }
     EXPECT_EQ(check(), Verdict::Fail) << "after the round arrow";
     play(answer->second);
     EXPECT_EQ(check(), Verdict::Cheer) << "solved again after the round arrow";
