@@ -210,8 +210,8 @@ protected:
                     EXPECT_TRUE(tap(item(0)));  // cleared, or painted in the colour last picked
                     return true;
                 case Kind::Count:
-                    // A counted piece back to where it started.
-                    for (int k = 0; k < row.count; ++k) {
+                    // A counted piece back to where it started: the last, on top of the others.
+                    for (int k = row.count - 1; k >= 0; --k) {
                         auto n = object(item(static_cast<std::size_t>(k)));
                         auto area = object(row.areaPrefix + "0");
                         const auto* pos = n ? n->fieldAs<Point>("pos") : nullptr;
@@ -298,6 +298,14 @@ const std::map<std::pair<int, int>, std::vector<std::string>>& answers() {
         {{19, 2}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
         // Lesson 20: the three balloons among the presents and the hats.
         {{20, 1}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
+        // Lessons 6 to 10, games three and four.
+        {{6, 3}, {"drag Btn0 Area0", "drag Btn1 Area0", "drag Btn3 Area0"}},  // three butterflies on the flower
+        {{6, 4}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
+        {{7, 3}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnC1", "tap btnA3", "tap btnA4", "tap btnA5"}},
+        {{8, 3}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},  // the three roofs
+        {{9, 4}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnA3", "tap btnA4", "tap btnA5", "tap btnA6",
+                  "tap btnA7", "tap btnA8"}},                          // every leaf
+        {{10, 4}, {"tap color0", "tap btn0"}},                          // the umbrella
         // Lessons 11 to 15, games three and four.
         {{11, 3}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},  // the four circles
         {{11, 4}, {"tap color0", "tap btn0", "tap btn1", "tap color1", "tap btn2", "tap btn3"}},
