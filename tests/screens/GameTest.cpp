@@ -73,9 +73,6 @@ protected:
         shell->trace();
         return heard;
     }
-    // Games three and four are made lesson by lesson: until a lesson's are, its
-    // movie is the bare frame. The first two games are made everywhere.
-    bool madeYet(const GameCase& c) const { return variant || c.game <= 2; }
 
     stage::Node::Ptr object(const std::string& name) const { return shell->node(path(name)); }
     // A point where a press reaches the object.
@@ -298,6 +295,17 @@ const std::map<std::pair<int, int>, std::vector<std::string>>& answers() {
         {{19, 2}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
         // Lesson 20: the three balloons among the presents and the hats.
         {{20, 1}, {"tap color0", "tap btn0", "tap btn1", "tap btn2"}},
+        // Lessons 2 to 5, games three and four.
+        {{2, 3}, {"tap btnA0", "tap btnA1", "tap btnA2", "tap btnA3", "tap btnA4", "tap btnA5", "tap btnA6",
+                  "tap btnA7", "tap btnA8", "tap btnA9"}},  // every balloon
+        {{2, 4}, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},  // the four balloons
+        {{3, 3}, {"tap color0", "tap btn0"}},                                     // water in the bowl
+        {{3, 4}, {"tap btn0"}},                                                   // the fish red
+        {{4, 3}, {"drag btn0 area0", "drag btn1 area2", "drag btn2 area1"}},      // a flower in each pot
+        {{4, 4}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3"}},               // each flower to its bud
+        {{5, 3}, {"tap btnA0"}},                                                  // the sun
+        {{5, 4}, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area1", "drag btn3 area1", "drag btn4 area1",
+                  "drag btn5 area2", "drag btn6 area2", "drag btn7 area2", "drag btn8 area2", "drag btn9 area2"}},
         // Lessons 6 to 10, games three and four.
         {{6, 3}, {"drag Btn0 Area0", "drag Btn1 Area0", "drag Btn3 Area0"}},  // three butterflies on the flower
         {{6, 4}, {"tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
@@ -344,7 +352,6 @@ std::vector<GameCase> everyGame() {
 TEST_P(GameScreens, AJudgedGameFailsUntouchedCheersSolvedAndFailsAfterOneWrongMove) {
     const GameCase c = GetParam();
     open(c);
-    if (!madeYet(c)) GTEST_SKIP() << "this lesson's game " << c.game << " is not made yet";
     ASSERT_NE(variant, nullptr) << "the game is the bare frame, not a game";
     const bool judged = variant->check == GameVariant::CheckButton::Standard ||
                         variant->check == GameVariant::CheckButton::Own;
@@ -393,7 +400,6 @@ namespace {
 TEST_P(GameScreens, OpensWithItsTitleOrInSilenceAndLeadsBackAndOn) {
     const GameCase c = GetParam();
     const auto heard = open(c);
-    if (!madeYet(c)) GTEST_SKIP() << "this lesson's game " << c.game << " is not made yet";
     ASSERT_NE(variant, nullptr) << "the game is the bare frame, not a game";
     auto screen = shell->screen();
     ASSERT_NE(screen, nullptr);
