@@ -522,3 +522,49 @@ TEST_F(OwnRules, AWrongSwitchingFailsWhateverThePieces) {
     EXPECT_TRUE(tap("btn1"));
     EXPECT_EQ(check(), Verdict::Cheer);
 }
+
+// game3 variant 4: the three pieces in the three slots in any order pass; two
+// pieces on one slot (one slot empty) fail.
+TEST_F(OwnRules, AnyOrderOfTheThreePiecesPassesButAnEmptySlotFails) {
+    ASSERT_TRUE(openGame(4, 3, 4));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(carry("btn" + std::to_string(i), middleOf("area" + std::to_string((i + 2) % 3))));
+    EXPECT_EQ(check(), Verdict::Cheer);
+    EXPECT_TRUE(carry("btn0", middleOf("area1")));  // area2 empties; area1 holds two
+    EXPECT_EQ(check(), Verdict::Fail);
+}
+
+// game3 variant 6: each tap shows the next clip of the chain, the last leaves
+// none; the round arrow brings the first back and cuts the click's sound; the
+// chain (btn) and the pieces (Btn) are different objects.
+TEST_F(OwnRules, TheClickChainRunsToItsEndAndTheRoundArrowBringsItBack) {
+    ASSERT_TRUE(openGame(6, 3, 6));
+    for (int i = 0; i < Codes::game3::chainLength; ++i) {
+        EXPECT_NE(object("btn" + std::to_string(i)), object("Btn" + std::to_string(i)));
+        EXPECT_EQ(shownNow("btn" + std::to_string(i)), i == 0);
+    }
+    for (int i = 0; i < Codes::game3::chainLength; ++i) {
+        EXPECT_TRUE(tap("btn" + std::to_string(i)));
+        for (int k = 0; k < Codes::game3::chainLength; ++k)
+            EXPECT_EQ(shownNow("btn" + std::to_string(k)), k == i + 1) << "after btn" << i;
+    }
+    shell->sounds();
+    restart();
+    for (int k = 0; k < Codes::game3::chainLength; ++k) EXPECT_EQ(shownNow("btn" + std::to_string(k)), k == 0);
+    const std::string dj = dir + "../Shared/Sounds/Sd_DJ.mp3";
+    EXPECT_TRUE(linesMatch(shell->sounds(), {"start " + dj, "stop " + dj}, false, false)) << "the click is cut off";
+}
+
+// game4 variant 7: however often the button is tapped, the clip shows its
+// second look; the round arrow brings the first back; no check button.
+TEST_F(OwnRules, TheButtonShowsTheSecondLookHoweverOftenItIsTapped) {
+    ASSERT_TRUE(openGame(7, 4, 7));
+    ASSERT_NE(clipOf("mc"), nullptr);
+    EXPECT_EQ(clipOf("mc")->currentFrame(), 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(tap("btn"));
+        EXPECT_EQ(clipOf("mc")->currentFrame(), 2);
+    }
+    restart();
+    EXPECT_EQ(clipOf("mc")->currentFrame(), 1);
+    EXPECT_FALSE(object("btnCheck") && reach("btnCheck"));
+}
