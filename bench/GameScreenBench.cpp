@@ -7,6 +7,8 @@
 //              frame, round the night sky
 //   sorting    lesson 18's second game: a toy carried round the room over the
 //              bins and the other toys, one move a frame
+//   leaves     lesson 9's third game, the heaviest of the later games: one of
+//              fourteen leaves carried over the tree and the others
 // Reports the median and 99th percentile of the CPU time per frame, and, for
 // the line and the toy, the share of frames in which they are already where
 // the pointer is.
@@ -34,7 +36,7 @@ namespace {
 
 const std::string kScreen = "lesContainer/*/*/container/host/*";
 
-enum Game { Colouring = 0, Lines = 1, Sorting = 2 };
+enum Game { Colouring = 0, Lines = 1, Sorting = 2, Leaves = 3 };
 
 // Clicks the node once it can be clicked, ticking while an animation brings it in.
 bool clickWhenReady(HeadlessHost& host, const std::string& path) {
@@ -52,7 +54,13 @@ bool openGame(HeadlessHost& host, int lesson, int game) {
     if (!clickWhenReady(host, "btnPage" + std::to_string((lesson - 1) / 10))) return false;
     if (!clickWhenReady(host, "btn" + std::to_string((lesson - 1) % 10))) return false;
     if (!clickWhenReady(host, "lesContainer/*/*/a3")) return false;
-    if (game == 2 && !clickWhenReady(host, kScreen + "/btnNext")) return false;
+    for (int g = 1; g < game; ++g) {
+        for (int t = 0; t < 600; ++t) {
+            host.step();
+            if (!host.stage().lastTickBusy()) break;
+        }
+        if (!clickWhenReady(host, kScreen + "/btnNext")) return false;
+    }
     for (int t = 0; t < 600 && host.findNodes(kScreen).empty(); ++t) host.step();
     for (int t = 0; t < 600; ++t) {
         host.step();
@@ -68,8 +76,9 @@ Node::Ptr screenNode(HeadlessHost& host, const std::string& name) {
 
 void BM_GameScreenFrame(benchmark::State& state) {
     const Game game = static_cast<Game>(state.range(0));
-    const int lesson = game == Colouring ? 6 : game == Lines ? 14 : 18;
-    const int number = game == Lines ? 1 : 2;
+    const int lesson = game == Colouring ? 6 : game == Lines ? 14 : game == Sorting ? 18 : 9;
+    const int number = game == Lines ? 1 : game == Leaves ? 3 : 2;
+    const bool carries = game == Sorting || game == Leaves;
     if (!std::filesystem::exists(std::filesystem::path(ARTROOM_APP_DIR) / "main.movie")) {
         state.SkipWithError("no volume built");
         return;
@@ -107,7 +116,7 @@ void BM_GameScreenFrame(benchmark::State& state) {
             state.SkipWithError("the tap started no line");
             return;
         }
-    } else if (game == Sorting) {
+    } else if (carries) {
         held = screenNode(host, "btn0");
         auto at = held ? host.clickablePoint(*held) : std::nullopt;
         if (!at) {
@@ -163,14 +172,14 @@ void BM_GameScreenFrame(benchmark::State& state) {
             const auto& segs = line->graphics().segments();
             if (!segs.empty() && std::abs(segs.back().to.x - p.x) < 1e-6 && std::abs(segs.back().to.y - p.y) < 1e-6)
                 ++there;
-        } else if (game == Sorting) {
+        } else if (carries) {
             const Point origin = held->parent()->localToStage({held->x(), held->y()});
             if (std::abs(origin.x - (p.x + offset.x)) < 1e-6 && std::abs(origin.y - (p.y + offset.y)) < 1e-6)
                 ++there;
         }
         state.ResumeTiming();
     }
-    if (game == Sorting) host.release(host.stage().pointer());
+    if (carries) host.release(host.stage().pointer());
     const double frames = static_cast<double>(std::max<std::size_t>(1, ms.size()));
     state.counters["p50_ms"] = percentile(ms, 0.5);
     state.counters["p99_ms"] = percentile(ms, 0.99);
@@ -182,6 +191,7 @@ BENCHMARK(BM_GameScreenFrame)
     ->Args({Colouring, 1})
     ->Args({Lines, 1})
     ->Args({Sorting, 1})
+    ->Args({Leaves, 1})
     ->Args({Colouring, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
