@@ -1,5 +1,7 @@
 #include "GameMechanics.h"
 
+#include <algorithm>
+
 #include "Tovrane/Games/ClassifyNeeds.h"
 #include "Tovrane/Games/ClickSwitchNeeds.h"
 #include "Tovrane/Games/Click_SwitchColorV2.h"
@@ -20,6 +22,12 @@
 namespace Codes {
 
 using Kind = MechanicRow::Kind;
+
+std::vector<int> repeat(std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<int> key;
+    for (auto [value, count] : runs) key.insert(key.end(), static_cast<std::size_t>(std::max(count, 0)), value);
+    return key;
+}
 
 const std::vector<std::uint32_t>& fourColours() {
     static const std::vector<std::uint32_t> palette = {0xE60027, 0xFFFF00, 0x94DD2F, 0xFC9812};

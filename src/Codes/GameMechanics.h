@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +52,15 @@ struct MechanicRow {
     double rotateStep = -1;           // FreeDrag
 };
 
-// The palette of four that several colouring games share.
+// The palette of four that several colouring games share, and the colours
+// that the games' tables name most.
 const std::vector<std::uint32_t>& fourColours();
+inline constexpr std::uint32_t Red = 0xE60027;
+inline constexpr std::uint32_t Yellow = 0xFFFF00;
+inline constexpr std::uint32_t Blue = 0x0000FF;
+
+// A key written as runs of one value: repeat({{2, 3}, {1, 9}}) is three 2s, then nine 1s.
+std::vector<int> repeat(std::initializer_list<std::pair<int, int>> runs);
 
 // The mechanics of one game screen, built on its root in the order of its
 // rows. A screen restarts them together and, in its standard check, asks the

@@ -11,8 +11,6 @@ const Tovrane::ScreenKind& screenKind() { return *Tovrane::screenKindOf("game1")
 
 using K = MechanicRow::Kind;
 using C = GameVariant::CheckButton;
-constexpr std::uint32_t Red = 0xE60027;
-constexpr std::uint32_t Blue = 0x0000FF;
 
 // Each row's key is the one its movie is laid out for: the items to switch
 // come first, pairs to join lie next to each other, and so on.

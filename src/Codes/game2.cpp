@@ -12,13 +12,6 @@ const Tovrane::ScreenKind& screenKind() { return *Tovrane::screenKindOf("game2")
 
 using K = MechanicRow::Kind;
 using C = GameVariant::CheckButton;
-constexpr std::uint32_t Red = 0xE60027;
-
-std::vector<int> repeat(std::initializer_list<std::pair<int, int>> runs) {
-    std::vector<int> key;
-    for (auto [value, count] : runs) key.insert(key.end(), static_cast<std::size_t>(count), value);
-    return key;
-}
 
 // Variant 13's second grouping: the groups in each other's areas.
 const std::vector<int>& swappedGroups() {

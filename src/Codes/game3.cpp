@@ -14,15 +14,6 @@ const Tovrane::ScreenKind& screenKind() { return *Tovrane::screenKindOf("game3")
 
 using K = MechanicRow::Kind;
 using C = GameVariant::CheckButton;
-constexpr std::uint32_t Red = 0xE60027;
-constexpr std::uint32_t Yellow = 0xFFFF00;
-constexpr std::uint32_t Blue = 0x0000FF;
-
-std::vector<int> repeat(std::initializer_list<std::pair<int, int>> runs) {
-    std::vector<int> key;
-    for (auto [value, count] : runs) key.insert(key.end(), static_cast<std::size_t>(count), value);
-    return key;
-}
 
 // Each row's key is the one its movie is laid out for: the items to switch or
 // colour come first, pairs to join lie next to each other, slot k takes piece k.
