@@ -7,7 +7,9 @@
 #include "Tovrane/Games/Click_SwitchColorV2.h"
 #include "Tovrane/Games/Click_SwitchV2.h"
 #include "Tovrane/Games/Drag_Free_NoCopy.h"
+#include "Tovrane/Games/Drag_Free_NoCopy_CountArea.h"
 #include "Tovrane/Games/Drag_Free_NoCopy_CountAreaV2.h"
+#include "Tovrane/Games/Drag_Free_NoCopy_PinBan.h"
 #include "Tovrane/Games/FreeDragNeeds.h"
 #include "Tovrane/Games/DragFillNeeds.h"
 #include "Tovrane/Games/Drag_Classify.h"
@@ -46,6 +48,8 @@ struct GameMechanics::Built {
     std::shared_ptr<Games::Click_SwitchColorV2> paints;
     std::shared_ptr<Games::Drag_Free_NoCopy> free;
     std::shared_ptr<Games::Drag_Free_NoCopy_CountAreaV2> count;
+    std::shared_ptr<Games::Drag_Free_NoCopy_CountArea> countFixed;
+    std::shared_ptr<Games::Drag_Free_NoCopy_PinBan> board2;
 };
 
 GameMechanics::GameMechanics() = default;
@@ -94,6 +98,14 @@ void GameMechanics::build(const std::vector<MechanicRow>& rows, const stage::Nod
                 b->count = std::make_shared<Games::Drag_Free_NoCopy_CountAreaV2>();
                 b->count->InitGame(row.prefix, row.areaPrefix, row.count, row.areaCount, row.key, root);
                 break;
+            case Kind::CountArea:
+                b->countFixed = std::make_shared<Games::Drag_Free_NoCopy_CountArea>();
+                b->countFixed->InitGame(row.prefix, row.areaPrefix, row.count, row.areaCount, row.key, root);
+                break;
+            case Kind::PinBan:
+                b->board2 = std::make_shared<Games::Drag_Free_NoCopy_PinBan>();
+                b->board2->InitGame(row.count, row.prefix, row.areaCount, root, {}, row.rotateStep);
+                break;
         }
         m_built.push_back(std::move(b));
     }
@@ -110,12 +122,15 @@ void GameMechanics::restart() {
         if (b->paints) b->paints->Restart();
         if (b->free) b->free->Restart();
         if (b->count) b->count->Restart();
+        if (b->countFixed) b->countFixed->Restart();
+        if (b->board2) b->board2->Restart();
     }
 }
 
 bool GameMechanics::judges(const std::vector<MechanicRow>& rows) {
     for (const auto& row : rows)
-        if (row.judged && row.kind != Kind::Board && row.kind != Kind::FreeDrag) return true;
+        if (row.judged && row.kind != Kind::Board && row.kind != Kind::FreeDrag && row.kind != Kind::PinBan)
+            return true;
     return false;
 }
 
@@ -129,6 +144,7 @@ bool GameMechanics::check() const {
         if (b->sort && !b->sort->Check()) return false;
         if (b->paints && !b->paints->Check()) return false;
         if (b->count && !b->count->Check()) return false;
+        if (b->countFixed && !b->countFixed->Check()) return false;
     }
     return true;
 }
@@ -142,6 +158,12 @@ std::shared_ptr<Games::Drag_Fill> GameMechanics::dragFill(std::size_t nth) const
 std::shared_ptr<Games::DrawingBoard> GameMechanics::board(std::size_t nth) const {
     for (const auto& b : m_built)
         if (b->board && nth-- == 0) return b->board;
+    return nullptr;
+}
+
+std::shared_ptr<Games::Drag_Free_NoCopy> GameMechanics::freeDrag(std::size_t nth) const {
+    for (const auto& b : m_built)
+        if (b->free && nth-- == 0) return b->free;
     return nullptr;
 }
 
@@ -211,14 +233,17 @@ void GameMechanics::declare(const std::vector<MechanicRow>& rows, Tovrane::Movie
                 break;
             }
             case Kind::FreeDrag:
-            case Kind::Count: {
+            case Kind::Count:
+            case Kind::CountArea:
+            case Kind::PinBan: {
+                using U = Games::FreeDragUse::Kind;
                 Games::FreeDragUse use;
-                use.kind = row.kind == Kind::Count ? Games::FreeDragUse::Kind::CountArea : Games::FreeDragUse::Kind::Free;
+                use.kind = row.kind == Kind::FreeDrag ? U::Free : row.kind == Kind::PinBan ? U::PinBan : U::CountArea;
                 use.btnCount = row.count;
                 use.btnName = row.prefix;
                 use.areaCount = row.areaCount;
                 use.areaName = row.areaPrefix;
-                use.rotate = row.kind == Kind::FreeDrag;
+                use.rotate = row.rotateButton;
                 Games::declareFreeDrag(use, needs);
                 break;
             }

@@ -14,7 +14,9 @@ namespace Games {
 class Click_SwitchColorV2;
 class Click_SwitchV2;
 class Drag_Free_NoCopy;
+class Drag_Free_NoCopy_CountArea;
 class Drag_Free_NoCopy_CountAreaV2;
+class Drag_Free_NoCopy_PinBan;
 class Drag_Classify;
 class Drag_Fill;
 class DrawingBoard;
@@ -36,8 +38,10 @@ struct MechanicRow {
         DragFill,  // Drag_Fill: one piece and one area per key entry
         Classify,  // Drag_Classify: one piece per key entry, `areaCount` areas
         Paints,    // Click_SwitchColorV2: `count` items, swatches color0, ... offering `colours`
-        FreeDrag,  // Drag_Free_NoCopy: `count` pieces, turned by btnRotate by `rotateStep`; nothing judged
+        FreeDrag,  // Drag_Free_NoCopy: `count` pieces, turned by `rotateStep`; nothing judged
         Count,     // Drag_Free_NoCopy_CountAreaV2: `count` pieces counted in `areaCount` areas
+        CountArea, // Drag_Free_NoCopy_CountArea: the same count, its key fixed at the build
+        PinBan,    // Drag_Free_NoCopy_PinBan: `count` pieces landing on `areaCount` areas; nothing judged
     };
     Kind kind;
     std::vector<int> key;
@@ -49,7 +53,8 @@ struct MechanicRow {
     bool judged = true;               // asked by the screen's standard check
     bool pressedLook = false;         // Switch: the swatch shows a press on its bg
     std::vector<int> colours;         // Paints: the colour each swatch offers
-    double rotateStep = -1;           // FreeDrag
+    double rotateStep = -1;           // FreeDrag, PinBan
+    bool rotateButton = false;        // FreeDrag, PinBan: the movie has btnRotate
 };
 
 // The palette of four that several colouring games share, and the colours
@@ -85,6 +90,7 @@ public:
     std::shared_ptr<Games::Drag_Fill> dragFill(std::size_t nth = 0) const;
     std::shared_ptr<Games::Drag_Classify> classify(std::size_t nth = 0) const;
     std::shared_ptr<Games::DrawingBoard> board(std::size_t nth = 0) const;
+    std::shared_ptr<Games::Drag_Free_NoCopy> freeDrag(std::size_t nth = 0) const;
 
 private:
     struct Built;

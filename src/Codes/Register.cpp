@@ -4,13 +4,12 @@
 #include <string>
 
 #include "Index.h"
-#include "PlaceholderScreen.h"
+#include "baobao.h"
 #include "game1.h"
 #include "game2.h"
 #include "game3.h"
 #include "game4.h"
 #include "Tovrane/Base.h"
-#include "Tovrane/ScreenKinds.h"
 #include "Tovrane/btn_Color0_2.h"
 #include "Tovrane/wrong.h"
 #include "stage/scene/Clip.h"
@@ -66,13 +65,6 @@ void declareMenu(int /*variant*/, MovieNeeds& needs) {
 void registerAllClasses(stage::ClassRegistry& registry) {
     registry.add<Codes::Index>("Index");
     registry.add("caidan", [](const stage::ClipInit& init) { return std::make_shared<stage::Clip>(init); });
-    for (const auto& kind : Tovrane::screenKinds()) {
-        const Tovrane::ScreenKind* k = &kind;
-        registry.add(kind.movie, [k](const stage::ClipInit& init) -> std::shared_ptr<stage::Clip> {
-            return std::make_shared<Codes::PlaceholderScreen>(init, *k);
-        });
-    }
-    // The screens built so far take the place of their placeholders.
     registry.add<Codes::qingjing>("qingjing");
     registry.add<Codes::tanmi1>("tanmi1");
     registry.add<Codes::tanmi2>("tanmi2");
@@ -80,6 +72,7 @@ void registerAllClasses(stage::ClassRegistry& registry) {
     registry.add<Codes::game2>("game2");
     registry.add<Codes::game3>("game3");
     registry.add<Codes::game4>("game4");
+    registry.add<Codes::baobao>("baobao");
     registry.add<Tovrane::wrong>("wrong");
     registry.add<Tovrane::btn_Color0_2>("btn_Color0_2");
 }
@@ -87,10 +80,6 @@ void registerAllClasses(stage::ClassRegistry& registry) {
 void registerAllRequirements(Tovrane::RequirementRegistry& registry) {
     registry.add("Index", declareIndex);
     registry.add("caidan", declareMenu);
-    for (const auto& kind : Tovrane::screenKinds()) {
-        const Tovrane::ScreenKind* k = &kind;
-        registry.add(kind.movie, [k](int /*variant*/, MovieNeeds& needs) { Tovrane::Base::declareScreen(*k, needs); });
-    }
     registry.add("qingjing", Codes::qingjing::declare);
     registry.add("tanmi1", Codes::tanmi1::declare);
     registry.add("tanmi2", Codes::tanmi2::declare);
@@ -98,6 +87,7 @@ void registerAllRequirements(Tovrane::RequirementRegistry& registry) {
     registry.add("game2", Codes::game2::declare);
     registry.add("game3", Codes::game3::declare);
     registry.add("game4", Codes::game4::declare);
+    registry.add("baobao", Codes::baobao::declare);
     registry.add("wrong", [](int, MovieNeeds& needs) { needs.objects.push_back(object("", Tovrane::wrong::lastFrame)); });
     registry.add("btn_Color0_2", [](int, MovieNeeds& needs) { needs.objects.push_back(object("bg", 2)); });
 }

@@ -9,9 +9,8 @@
 //                    for it). Binding it is optional: a menu root without a class
 //                    works the same
 //   "qingjing", "tanmi1", "tanmi2", "game1", "game2", "game3", "game4", "baobao"
-//                    the screen roots: "tanmi1" is Codes::tanmi1 with its
-//                    variants; the kinds not built yet are Codes::PlaceholderScreen
-//                    of their screen kind, whatever the variant
+//                    the screen roots, each the controller of that name in
+//                    Codes with its variants
 //   "wrong", "btn_Color0_2"
 //                    content classes with behaviour of their own
 void registerAllClasses(stage::ClassRegistry& registry);

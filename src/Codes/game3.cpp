@@ -32,7 +32,7 @@ const std::vector<GameVariant>& variants() {
         {6,  {{.kind = K::Count, .key = {3}, .prefix = "Btn", .areaPrefix = "Area", .count = 6, .areaCount = 1}}},
         {7,  {{.kind = K::Fill, .key = repeat({{0, 3}, {1, 3}, {-2, 3}}), .prefix = "btnA", .count = 9, .palette = {Red, Blue}}}},
         {8,  {{.kind = K::Switch, .key = repeat({{2, 3}, {1, 3}})}}},
-        {9,  {{.kind = K::FreeDrag, .count = 14, .rotateStep = 15}}, C::Unwired},
+        {9,  {{.kind = K::FreeDrag, .count = 14, .rotateStep = 15, .rotateButton = true}}, C::Unwired},
         {10, {{.kind = K::Board}}, C::Unwired},
         {11, {{.kind = K::Switch, .key = repeat({{2, 4}, {1, 4}})}}},
         {12, {{.kind = K::Fill, .key = {0, 1, 2}, .prefix = "btn", .count = 3, .palette = {Red, 0xFDFE01, 0x2D63FA}}}},

@@ -22,7 +22,7 @@ const std::vector<GameVariant>& variants() {
         {3,  {{.kind = K::Fill, .key = {0, -2, -2}, .prefix = "btn", .count = 3, .palette = {Red}}}},
         {4,  {{.kind = K::Link, .key = {1, 0, 3, 2}}}},
         // Ten pieces counted in three areas (the counts are the movie's).
-        {5,  {{.kind = K::Count, .key = {2, 3, 5}, .count = 10, .areaCount = 3}}},
+        {5,  {{.kind = K::CountArea, .key = {2, 3, 5}, .count = 10, .areaCount = 3}}},
         {6,  {{.kind = K::Link, .key = {1, 0, 3, 2, 5, 4}}}},
         {7,  {}, C::Unwired},
         {8,  {{.kind = K::Board}}, C::Unwired},

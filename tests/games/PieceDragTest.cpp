@@ -42,14 +42,16 @@ protected:
             {"\"bg\": " + square(1280, 720, "#DDEEFF", false), "\"area\": " + square(200, 200, "#FFE0A0", true),
              "\"piece\": " + square(80, 80, "#E03020", true), "\"roof\": " + square(300, 100, "#208040", true)}));
     }
-    void bind(bool toTop) {
+    void bind(bool toTop) { bindFor(*owner, toTop); }
+    void bindFor(Owner& who, bool toTop) {
         auto pieces = Games::bindNamed(*root, "btn", 1, [](const std::string&) {});
         ASSERT_NE(pieces[0], nullptr);
         Games::storeStartPos(*pieces[0]);
-        Games::makeDraggable<Owner>(*pieces[0], *owner, toTop,
+        Games::makeDraggable<Owner>(*pieces[0], who, toTop,
                                     [](Owner& o, stage::Node& piece, const stage::Node::Ptr& target) {
                                         std::string on = "nothing";
                                         if (target) on = target->parent() ? target->parent()->name() : target->name();
+                                        if (on.empty()) on = "the screen";
                                         o.drops.push_back(piece.name() + " on " + on);
                                     });
     }
@@ -84,6 +86,22 @@ TEST_F(PieceDragTest, EveryPressEndsInExactlyOneDropAndToTopLiftsThePiece) {
     EXPECT_DOUBLE_EQ(pos->x, 200);
     Games::resetToStart({std::static_pointer_cast<stage::Clip>(node("btn0"))});
     EXPECT_DOUBLE_EQ(node("btn0")->x(), 200);
+    EXPECT_DOUBLE_EQ(node("btn0")->y(), 300);
+}
+
+// A screen may snap one piece by two rules: each mechanic that made it
+// draggable gets every drop, the first made so first and with the target.
+TEST_F(PieceDragTest, TwoMechanicsOnOnePieceEachGetEveryDropInTheirOrder) {
+    open();
+    auto second = std::make_shared<Owner>();
+    bind(false);
+    bindFor(*second, false);
+    host->drag({{210, 310}, {300, 400}, {400, 500}});
+    host->drag({{400, 500}, {610, 310}});
+    EXPECT_EQ(owner->drops, (std::vector<std::string>{"btn0 on the screen", "btn0 on roof"}));
+    EXPECT_EQ(second->drops, (std::vector<std::string>{"btn0 on nothing", "btn0 on nothing"}));
+    EXPECT_EQ(host->stage().dragged(), nullptr);
+    EXPECT_DOUBLE_EQ(node("btn0")->x(), 600);
     EXPECT_DOUBLE_EQ(node("btn0")->y(), 300);
 }
 

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "Codes/PlaceholderScreen.h"
 #include "ShellFixture.h"
 #include "Tovrane/CustomEvent.h"
 #include "Tovrane/MsgEvent.h"

@@ -1,5 +1,7 @@
 #include "PieceDrag.h"
 
+#include <cstdio>
+
 #include "Tovrane/Common.h"
 #include "stage/scene/Stage.h"
 
@@ -46,6 +48,12 @@ int firstAreaHolding(const std::vector<std::shared_ptr<stage::Clip>>& areas, con
 }
 
 namespace detail {
+
+std::string armedReleaseField(const void* owner) {
+    char name[48];
+    std::snprintf(name, sizeof name, "armedRelease@%p", owner);
+    return name;
+}
 
 void startPieceDrag(stage::Node& piece, bool toTop) {
     stage::Stage* st = piece.stage();

@@ -45,7 +45,10 @@ int firstAreaHolding(const std::vector<std::shared_ptr<stage::Clip>>& areas, con
 // `onDrop` with the drop target (the innermost drawn node under the pointer
 // other than the piece and its contents; null when there is none). The runtime gives a held pointer's release to the pressed piece
 // wherever the finger lifts (also over a clip that lies above the piece), so
-// every press ends in exactly one drop. Handlers hold `owner` weakly.
+// every press ends in exactly one drop. Handlers hold `owner` weakly. Two
+// mechanics may make the same piece draggable (a screen that snaps a piece by
+// two rules): each arms its own release, in the order they were made so, and
+// the first to drop gets the drop target (the later ones get null).
 template <class Owner>
 void makeDraggable(stage::Node& piece, Owner& owner, bool toTop,
                    std::function<void(Owner&, stage::Node& piece, const stage::Node::Ptr& dropTarget)> onDrop);
@@ -54,33 +57,32 @@ namespace detail {
 void startPieceDrag(stage::Node& piece, bool toTop);
 // Stops the drag of the piece, if it is the one dragged, and gives the drop target.
 stage::Node::Ptr endPieceDrag(stage::Node& piece);
-// The token of the armed release handler, kept on the piece so that a second
-// press never arms a second one.
-inline constexpr const char* armedReleaseField = "armedRelease";
+// The name of the field that keeps one owner's armed release handler on the
+// piece, so that a second press never arms a second one for that owner.
+std::string armedReleaseField(const void* owner);
 }  // namespace detail
 
 template <class Owner>
 void makeDraggable(stage::Node& piece, Owner& owner, bool toTop,
                    std::function<void(Owner&, stage::Node& piece, const stage::Node::Ptr& dropTarget)> onDrop) {
-    listenWhileAlive(piece, stage::events::Press, owner, [toTop, onDrop](Owner& self, stage::Event& e) {
+    const std::string field = detail::armedReleaseField(&owner);
+    listenWhileAlive(piece, stage::events::Press, owner, [toTop, onDrop, field](Owner& self, stage::Event& e) {
         stage::Node* node = e.currentNode();
         if (!node) return;
         detail::startPieceDrag(*node, toTop);
-        if (auto* armed = node->fieldAs<stage::ListenerToken>(detail::armedReleaseField))
-            node->removeListener(*armed);
+        if (auto* armed = node->fieldAs<stage::ListenerToken>(field)) node->removeListener(*armed);
         auto token = listenWhileAlive(*node, stage::events::Release, self,
-                                      [onDrop](Owner& me, stage::Event& r) {
+                                      [onDrop, field](Owner& me, stage::Event& r) {
                                           stage::Node* dropped = r.currentNode();
                                           if (!dropped) return;
-                                          if (auto* t = dropped->fieldAs<stage::ListenerToken>(
-                                                  detail::armedReleaseField)) {
+                                          if (auto* t = dropped->fieldAs<stage::ListenerToken>(field)) {
                                               dropped->removeListener(*t);
-                                              dropped->setField(detail::armedReleaseField, stage::ListenerToken{});
+                                              dropped->setField(field, stage::ListenerToken{});
                                           }
                                           const auto target = detail::endPieceDrag(*dropped);
                                           onDrop(me, *dropped, target);
                                       });
-        node->setField(detail::armedReleaseField, token);
+        node->setField(field, token);
     });
 }
 
