@@ -168,10 +168,15 @@ bool baobao::judgeGroups() {
         if (at < 0) continue;  // a piece outside every area is not judged
         auto& area = *areas[static_cast<std::size_t>(at)];
         const std::int32_t group = groupOf(*bs[i], kBelong);
-        if (i % kGroupSize == 0)
+        if (i % kGroupSize == 0) {
+            // Our choice: the first of a group in an area that another group's
+            // first already holds would make it hold two groups; taking the
+            // later one as the area's group would pass all nine in one area.
+            if (groupOf(area, kAns) >= 0 && groupOf(area, kAns) != group) return false;
             area.setField(kAns, group);
-        else if (groupOf(area, kAns) != group)
+        } else if (groupOf(area, kAns) != group) {
             return false;
+        }
     }
     // Only neighbouring areas must hold different groups; a missing area
     // cannot hold a group at all.

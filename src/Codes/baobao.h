@@ -19,7 +19,8 @@ namespace Codes {
 //       their point lies in; the second and third may change places
 //   14  nine free pieces in three groups of three; the first of each group
 //       decides the group of the area it lies in, every other piece in an area
-//       must be of that area's group, and neighbouring areas hold different groups
+//       must be of that area's group (no area holds two), neighbouring areas
+//       hold different groups, and pieces left outside every area are not judged
 //   16  nine pieces sorted into three areas, a group of three in each (any
 //       group in any area), each group standing left to right in index order
 // Variant 1 draws and judges nothing (its check button is left unwired);

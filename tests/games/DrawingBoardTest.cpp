@@ -618,8 +618,8 @@ TEST_F(DrawingBoardTest, MissingObjectsAndBadArgumentsAreTracedAndDoNotStopTheBo
         shape.region = false;
         build(1, 9, shape);
         const std::string lines = traced();
-        EXPECT_NE(lines.find("DrawingBoard: no object \"mcPen\""), std::string::npos) << lines;
-        EXPECT_NE(lines.find("DrawingBoard: no object \"region\""), std::string::npos) << lines;
+        EXPECT_NE(lines.find("DrawingBoard in main.movie: no object \"mcPen\""), std::string::npos) << lines;
+        EXPECT_NE(lines.find("DrawingBoard in main.movie: no object \"region\""), std::string::npos) << lines;
         EXPECT_NE(lines.find("default colour 9"), std::string::npos) << lines;
         EXPECT_EQ(board->crtColor, 0u);
         pressAt(kOnBoard);

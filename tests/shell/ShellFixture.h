@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -248,8 +249,11 @@ inline ::testing::AssertionResult linesMatch(const std::vector<std::string>& act
 // menu, each of the four entries with every next and previous screen, back to
 // the menu after each, and home. At each step it checks what is on display, the
 // sounds started in order and that the debug trace holds only the paths the
-// shell writes (see linesMatch for `exact`). Returns the number of screens opened.
-inline int walkRoad(ShellHost& shell, int lesson, bool exact = true) {
+// shell writes (see linesMatch for `exact`). `atEachScreen`, when given, runs on
+// every screen once its opening is checked, and leaves the logs empty. Returns
+// the number of screens opened.
+inline int walkRoad(ShellHost& shell, int lesson, bool exact = true,
+                    const std::function<void(const Tovrane::ScreenKind&)>& atEachScreen = {}) {
     using Tovrane::Base;
     const std::string dir = lessonDir(lesson);
     const std::string shared = dir + "../Shared/Sounds/";
@@ -297,6 +301,7 @@ inline int walkRoad(ShellHost& shell, int lesson, bool exact = true) {
         }
         EXPECT_TRUE(linesMatch(shell.trace(), trace, exact, true)) << kind.movie << " of lesson " << lesson;
         EXPECT_TRUE(linesMatch(shell.starts(), startsBefore, exact, false)) << kind.movie << " of lesson " << lesson;
+        if (atEachScreen) atEachScreen(kind);
     };
     auto go = [&](const char* button, const std::string& targetLabel) {
         EXPECT_TRUE(click(kScreen + "/" + button)) << "lesson " << lesson;

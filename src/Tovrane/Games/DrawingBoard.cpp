@@ -18,7 +18,7 @@ DrawingBoard::DrawingBoard() : common(Tovrane::Common::getInstance()) {}
 
 DrawingBoard::~DrawingBoard() = default;
 
-void DrawingBoard::trace(const std::string& line) const { common->trace(std::string(kWho) + ": " + line); }
+void DrawingBoard::trace(const std::string& line) const { common->trace(m_who + ": " + line); }
 
 DrawingBoard::State DrawingBoard::state() const {
     if (!m_built) return State::Unbuilt;
@@ -32,10 +32,11 @@ void DrawingBoard::InitDrawWithTools(const stage::Node::Ptr& _container, int boa
 
     // 1. The container, its named objects and the default colour.
     container = _container;
-    mcBoard = Tovrane::findNamed(_container.get(), "mcBoard", kWho);
-    mcColorBoard = Tovrane::findNamed(_container.get(), "mcColorBoard", kWho);
-    region = Tovrane::findNamed(_container.get(), "region", kWho);
-    mcPen = Tovrane::findClip(_container.get(), "mcPen", kWho);
+    m_who = mechanicWho(kWho, _container.get());
+    mcBoard = Tovrane::findNamed(_container.get(), "mcBoard", m_who);
+    mcColorBoard = Tovrane::findNamed(_container.get(), "mcColorBoard", m_who);
+    region = Tovrane::findNamed(_container.get(), "region", m_who);
+    mcPen = Tovrane::findClip(_container.get(), "mcPen", m_who);
     if (mcBoard && mcBoard->parent() != _container.get()) {
         trace("mcBoard is not a child of the container; it is left where it is and nothing can be drawn");
         mcBoard.reset();
@@ -80,7 +81,7 @@ void DrawingBoard::InitDrawWithTools(const stage::Node::Ptr& _container, int boa
     thickArray.assign(Thicknesses.begin(), Thicknesses.end());
     btnThickArray.assign(ToolCount, nullptr);
     for (int i = 0; i < ToolCount; ++i) {
-        auto btn = region ? Tovrane::findClip(region.get(), "btnL" + std::to_string(i + 1), kWho) : nullptr;
+        auto btn = region ? Tovrane::findClip(region.get(), "btnL" + std::to_string(i + 1), m_who) : nullptr;
         if (!btn) continue;
         btnThickArray[static_cast<std::size_t>(i)] = btn;
         btn->showFrame(1);
@@ -102,7 +103,7 @@ void DrawingBoard::InitDrawWithTools(const stage::Node::Ptr& _container, int boa
     btnColorArray.assign(ToolCount, nullptr);
     for (int i = 0; i < ToolCount; ++i) {
         auto btn =
-            mcColorBoard ? Tovrane::findClip(mcColorBoard.get(), "btnC" + std::to_string(i), kWho) : nullptr;
+            mcColorBoard ? Tovrane::findClip(mcColorBoard.get(), "btnC" + std::to_string(i), m_who) : nullptr;
         if (!btn) continue;
         btnColorArray[static_cast<std::size_t>(i)] = btn;
         listenWhileAlive(*btn, stage::events::Click, *this, [](DrawingBoard& self, stage::Event& e) {

@@ -132,6 +132,7 @@ private:
     void trace(const std::string& line) const;
 
     Tovrane::Common* common;
+    std::string m_who = "DrawingBoard";  // with its movie once built
     bool m_built = false;
     bool m_disabled = false;
     stage::ListenerToken m_tick, m_press, m_release;
