@@ -9,7 +9,7 @@
 
 // Feeds arbitrary bytes to the volume builder's scene reader. The input is the
 // scene file main.scene; a NUL byte (which no scene file may hold) starts the
-// next file, common.scene and then screens/frame.scene, so that "use" lines
+// next file, common.scene and then games/frame.scene, so that "use" lines
 // reach files of the input too. The variables are those the volume gives its
 // movies. Besides crashes and sanitizer reports, the run stops when:
 // - a message names no file that was read, or a line that file does not have;
@@ -23,7 +23,7 @@ namespace {
 
 using fuzz_support::brokePromise;
 
-const char* const FileNames[] = {"main.scene", "common.scene", "screens/frame.scene"};
+const char* const FileNames[] = {"main.scene", "common.scene", "games/frame.scene"};
 
 builder::Variables volumeVariables() {
     // Every variable of every movie of the volume, so that the content's own

@@ -99,11 +99,11 @@ gather() {
       fi
       ;;
     scene)
-      # A NUL byte starts the next file of the input: common.scene, then screens/frame.scene.
+      # A NUL byte starts the next file of the input: common.scene, then games/frame.scene.
       find "$root/content/scenes" -name '*.scene' -type f | while read -r f; do
         name=$(echo "${f#"$root"/content/scenes/}" | tr / _)
         { cat "$f"; printf '\0'; cat "$root/content/scenes/common.scene"; printf '\0'
-          cat "$root/content/scenes/screens/frame.scene"; } >"$seeds/$name"
+          cat "$root/content/scenes/games/frame.scene"; } >"$seeds/$name"
       done
       cp "$root/tests/content/fixtures/broken/scenes/main.scene" "$seeds/broken-main.scene"
       ;;

@@ -161,7 +161,7 @@ TEST(SceneParser, CrashesFoundByTheFuzzerNowFailCleanly) {
         SceneFixture f;
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const char* const files[] = {"main.scene", "common.scene", "screens/frame.scene"};
+        const char* const files[] = {"main.scene", "common.scene", "games/frame.scene"};
         std::size_t start = 0;
         for (std::size_t i = 0; i < std::size(files) && start <= bytes.size(); ++i) {
             std::size_t end = i + 1 == std::size(files) ? std::string::npos : bytes.find('\0', start);
