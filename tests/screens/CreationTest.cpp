@@ -64,6 +64,16 @@ protected:
 // What each creation screen's picture and words ask, as the child's taps and drags.
 const std::map<int, std::vector<std::string>>& answers() {
     static const std::map<int, std::vector<std::string>> table = {
+        // Lesson 3: the paint, then the five fish (the three shells stay white).
+        {3, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4"}},
+        // Lesson 9: the paint, then the four bare trees (the three houses stay white).
+        {9, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
+        // Lesson 11: the friend in the engine red, the one in the last car blue.
+        {11, {"tap color0", "tap btn0", "tap color1", "tap btn4"}},
+        // Lesson 19: the paint, then the six carrots (ladybugs and snails stay white).
+        {19, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
+        // Lesson 20: the paint, then the four candles on the cake.
+        {20, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
     };
     return table;
 }
