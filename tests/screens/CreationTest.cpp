@@ -49,15 +49,10 @@ protected:
     void carryAll(const std::vector<int>& pieces, const std::string& area) {
         for (int i : pieces) EXPECT_TRUE(carry("btn" + std::to_string(i), middleOf(area))) << "btn" << i;
     }
-    // Drags the pieces into the area side by side, left to right in the order given.
     void carryInRow(const std::vector<int>& pieces, const std::string& area) {
-        auto n = object(area);
-        ASSERT_NE(n, nullptr) << area;
-        const stage::Rect b = n->boundsIn(nullptr);
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            const Point to{b.x + b.width * (k + 1) / (pieces.size() + 1), b.y + b.height / 2};
-            EXPECT_TRUE(carry("btn" + std::to_string(pieces[k]), to)) << "btn" << pieces[k];
-        }
+        std::vector<std::string> names;
+        for (int i : pieces) names.push_back("btn" + std::to_string(i));
+        PlayedScreen::carryInRow(names, area);
     }
 };
 
@@ -66,10 +61,34 @@ const std::map<int, std::vector<std::string>>& answers() {
     static const std::map<int, std::vector<std::string>> table = {
         // Lesson 3: the paint, then the five fish (the three shells stay white).
         {3, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4"}},
+        // Lesson 4: the two bees into the hive, the three flowers into the vase.
+        {4, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area1", "drag btn3 area1", "drag btn4 area1"}},
+        // Lesson 5: the clouds numbered 1 to 4, each its number of drops (two drops spare).
+        {5, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area1", "drag btn3 area2", "drag btn4 area2",
+             "drag btn5 area2", "drag btn6 area3", "drag btn7 area3", "drag btn8 area3", "drag btn9 area3"}},
+        // Lesson 6: the flowers numbered 5, 4, 3 and 2, each its number of butterflies (one spare).
+        {6, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area0", "drag btn3 area0", "drag btn4 area0",
+             "drag btn5 area1", "drag btn6 area1", "drag btn7 area1", "drag btn8 area1", "drag btn9 area2",
+             "drag btn10 area2", "drag btn11 area2", "drag btn12 area3", "drag btn13 area3"}},
+        // Lesson 8: the roof, the door and the chimney in any paint (the six windows stay white).
+        {8, {"tap btnC0", "tap btnA0", "tap btnC2", "tap btnA1", "tap btnC3", "tap btnA2"}},
         // Lesson 9: the paint, then the four bare trees (the three houses stay white).
         {9, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3"}},
+        // Lesson 10: the three umbrellas into the stand, the three pairs of boots onto the mat.
+        {10, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area0", "drag btn3 area1", "drag btn4 area1",
+              "drag btn5 area1"}},
         // Lesson 11: the friend in the engine red, the one in the last car blue.
         {11, {"tap color0", "tap btn0", "tap color1", "tap btn4"}},
+        // Lesson 12: the car, the bus and the truck each on its shadow in the car park.
+        {12, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2"}},
+        // Lesson 15: the hat, the nose, the scarf, the mitten and the broom each on its shadow.
+        {15, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2", "drag btn3 area3", "drag btn4 area4"}},
+        // Lesson 16: crabs, fish and shells each in a pool of their own, small to big.
+        {16, {"row btn0 btn1 btn2 area0", "row btn3 btn4 btn5 area1", "row btn6 btn7 btn8 area2"}},
+        // Lesson 17: the nest and the bird each on its shadow on the branch.
+        {17, {"drag btn0 area0", "drag btn1 area1"}},
+        // Lesson 18: the teddy, the drum and the ball each on its shadow on the shelf.
+        {18, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2"}},
         // Lesson 19: the paint, then the six carrots (ladybugs and snails stay white).
         {19, {"tap color0", "tap btn0", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5"}},
         // Lesson 20: the paint, then the four candles on the cake.
@@ -179,6 +198,8 @@ TEST_F(CreationScreens, APassedFillPlaysTheClipHidesThePiecesAndPassesAgain) {
 // second and third pieces may change places; a turn changes nothing judged.
 TEST_F(CreationScreens, TheSlotsSnapAPieceDroppedOverAnotherAndAcceptBothOrders) {
     ASSERT_TRUE(openVariant(13));
+    for (const char* name : {"btn0", "btn1", "btn2", "area0", "area1", "area2", "btnRotate"})
+        ASSERT_NE(object(name), nullptr) << name;
     EXPECT_TRUE(carry("btn2", middleOf("area1")));
     EXPECT_DOUBLE_EQ(stageOrigin("btn2").x, stageOrigin("area1").x);
     EXPECT_DOUBLE_EQ(stageOrigin("btn2").y, stageOrigin("area1").y);

@@ -85,18 +85,36 @@ protected:
         settle();
     }
 
-    // The answer's steps: "tap NAME", or "drag PIECE SLOT" (the piece's origin
-    // to the middle of the slot).
+    // Drags the pieces into the area side by side at its middle height, left
+    // to right in the order given.
+    void carryInRow(const std::vector<std::string>& pieces, const std::string& area) {
+        auto n = object(area);
+        if (!n) {
+            ADD_FAILURE() << "no " << area;
+            return;
+        }
+        const stage::Rect b = n->boundsIn(nullptr);
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const double share = static_cast<double>(k + 1) / static_cast<double>(pieces.size() + 1);
+            EXPECT_TRUE(carry(pieces[k], {b.x + b.width * share, b.y + b.height / 2})) << pieces[k];
+        }
+    }
+
+    // The answer's steps: "tap NAME", "drag PIECE SLOT" (the piece's origin to
+    // the middle of the slot) or "row PIECE ... AREA" (the pieces side by side
+    // in the area, left to right).
     void play(const std::vector<std::string>& steps) {
         for (const auto& step : steps) {
             SCOPED_TRACE(step);
             std::istringstream words(step);
-            std::string verb, what, where;
-            words >> verb >> what >> where;
-            if (verb == "tap")
-                EXPECT_TRUE(tap(what));
-            else if (verb == "drag")
-                EXPECT_TRUE(carry(what, middleOf(where)));
+            std::vector<std::string> w;
+            for (std::string word; words >> word;) w.push_back(word);
+            if (w.size() == 2 && w[0] == "tap")
+                EXPECT_TRUE(tap(w[1]));
+            else if (w.size() == 3 && w[0] == "drag")
+                EXPECT_TRUE(carry(w[1], middleOf(w[2])));
+            else if (w.size() >= 3 && w[0] == "row")
+                carryInRow({w.begin() + 1, w.end() - 1}, w.back());
             else
                 ADD_FAILURE() << "not a step";
         }
@@ -104,7 +122,7 @@ protected:
 
     // One move that undoes the answer of the first judged row; false when no
     // move can (a colouring that asks every region filled, in any colour: a
-    // filled region cannot be emptied).
+    // filled region cannot be emptied; pieces hidden once in place).
     bool wrongMove() {
         for (const Codes::MechanicRow& row : variant->rows) {
             if (!row.judged || row.kind == Kind::Board) continue;
@@ -140,6 +158,9 @@ protected:
                 case Kind::DragFill: {
                     // The piece of the first slot carried back to where it started.
                     const std::string piece = item(static_cast<std::size_t>(std::max(0, key[0])));
+                    // A screen that takes the pieces away once they are in place
+                    // leaves nothing to move.
+                    if (!shell->shown(path(piece))) return false;
                     auto n = object(piece);
                     const auto* pos = n ? n->fieldAs<Point>("pos") : nullptr;
                     if (!pos) {
