@@ -120,8 +120,8 @@ TEST(CardLooks, TheVolumeCheckerReportsThemAsGaps) {
     EXPECT_FALSE(content_testing::anyLineHas(lines, {"main.movie: good:"})) << content_testing::joined(lines);
 }
 
-// A lesson shows one picture: the home card's (icon), the menu's and the
-// placeholder screens' (hero), and the same picture, with the same colours,
+// A lesson shows one picture: the home card's (icon), the menu's (hero), and
+// the same picture, with the same colours,
 // on its first explore screen. Three explore screens build their picture from
 // parts as the child taps (the house opens its door, the bare tree grows its
 // leaves, the snowman is dressed): they show those parts.

@@ -70,6 +70,8 @@ const std::map<int, std::vector<std::string>>& answers() {
         {6, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area0", "drag btn3 area0", "drag btn4 area0",
              "drag btn5 area1", "drag btn6 area1", "drag btn7 area1", "drag btn8 area1", "drag btn9 area2",
              "drag btn10 area2", "drag btn11 area2", "drag btn12 area3", "drag btn13 area3"}},
+        // Lesson 7: the three red apples into the baskets (the other fruits stay out).
+        {7, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area1"}},
         // Lesson 8: the roof, the door and the chimney in any paint (the six windows stay white).
         {8, {"tap btnC0", "tap btnA0", "tap btnC2", "tap btnA1", "tap btnC3", "tap btnA2"}},
         // Lesson 9: the paint, then the four bare trees (the three houses stay white).
@@ -81,6 +83,12 @@ const std::map<int, std::vector<std::string>>& answers() {
         {11, {"tap color0", "tap btn0", "tap color1", "tap btn4"}},
         // Lesson 12: the car, the bus and the truck each on its shadow in the car park.
         {12, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2"}},
+        // Lesson 13: the cow into her stall, the two sheep into the two pens.
+        {13, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2"}},
+        // Lesson 14: moons, stars and rockets, one kind to a box; the last rocket
+        // carried is the first of its kind, so that the answer short of it fails.
+        {14, {"drag btn0 area0", "drag btn1 area0", "drag btn2 area0", "drag btn3 area1", "drag btn4 area1",
+              "drag btn5 area1", "drag btn7 area2", "drag btn8 area2", "drag btn6 area2"}},
         // Lesson 15: the hat, the nose, the scarf, the mitten and the broom each on its shadow.
         {15, {"drag btn0 area0", "drag btn1 area1", "drag btn2 area2", "drag btn3 area3", "drag btn4 area4"}},
         // Lesson 16: crabs, fish and shells each in a pool of their own, small to big.

@@ -122,7 +122,8 @@ protected:
 
     // One move that undoes the answer of the first judged row; false when no
     // move can (a colouring that asks every region filled, in any colour: a
-    // filled region cannot be emptied; pieces hidden once in place).
+    // filled region cannot be emptied; pieces hidden once in place; a screen
+    // that judges by rules of its own).
     bool wrongMove() {
         for (const Codes::MechanicRow& row : variant->rows) {
             if (!row.judged || row.kind == Kind::Board) continue;
@@ -206,7 +207,7 @@ protected:
                 case Kind::Board: break;
             }
         }
-        return true;
+        return false;  // judged by the screen's own rules: no row's move to undo
     }
 };
 
