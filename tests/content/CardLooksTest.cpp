@@ -121,8 +121,7 @@ TEST(CardLooks, TheVolumeCheckerReportsThemAsGaps) {
 }
 
 // A lesson shows one picture: the home card's (icon), the menu's (hero), and
-// the same picture, with the same colours,
-// on its first explore screen. Three explore screens build their picture from
+// the same picture, with the same colours, on its first explore screen. Three explore screens build their picture from
 // parts as the child taps (the house opens its door, the bare tree grows its
 // leaves, the snowman is dressed): they show those parts.
 TEST(LessonPictures, EachLessonShowsOnePictureEverywhere) {
