@@ -9,6 +9,8 @@
 //              bins and the other toys, one move a frame
 //   leaves     lesson 9's third game, the heaviest of the later games: one of
 //              fourteen leaves carried over the tree and the others
+//   board      lesson 13's creation screen (the menu's fourth entry): the cow,
+//              which the board and the slots both drag, carried over the pens
 // Reports the median and 99th percentile of the CPU time per frame, and, for
 // the line and the toy, the share of frames in which they are already where
 // the pointer is.
@@ -36,7 +38,7 @@ namespace {
 
 const std::string kScreen = "lesContainer/*/*/container/host/*";
 
-enum Game { Colouring = 0, Lines = 1, Sorting = 2, Leaves = 3 };
+enum Game { Colouring = 0, Lines = 1, Sorting = 2, Leaves = 3, Board = 4 };
 
 // Clicks the node once it can be clicked, ticking while an animation brings it in.
 bool clickWhenReady(HeadlessHost& host, const std::string& path) {
@@ -49,11 +51,13 @@ bool clickWhenReady(HeadlessHost& host, const std::string& path) {
     return host.clickOn(path, error);
 }
 
+// The lesson's game (1 to 4) by the menu's third entry and next buttons, or,
+// for game 0, its creation screen by the fourth entry.
 bool openGame(HeadlessHost& host, int lesson, int game) {
     if (!clickWhenReady(host, "mcIntro/btn")) return false;
     if (!clickWhenReady(host, "btnPage" + std::to_string((lesson - 1) / 10))) return false;
     if (!clickWhenReady(host, "btn" + std::to_string((lesson - 1) % 10))) return false;
-    if (!clickWhenReady(host, "lesContainer/*/*/a3")) return false;
+    if (!clickWhenReady(host, game == 0 ? "lesContainer/*/*/a4" : "lesContainer/*/*/a3")) return false;
     for (int g = 1; g < game; ++g) {
         for (int t = 0; t < 600; ++t) {
             host.step();
@@ -76,9 +80,9 @@ Node::Ptr screenNode(HeadlessHost& host, const std::string& name) {
 
 void BM_GameScreenFrame(benchmark::State& state) {
     const Game game = static_cast<Game>(state.range(0));
-    const int lesson = game == Colouring ? 6 : game == Lines ? 14 : game == Sorting ? 18 : 9;
-    const int number = game == Lines ? 1 : game == Leaves ? 3 : 2;
-    const bool carries = game == Sorting || game == Leaves;
+    const int lesson = game == Colouring ? 6 : game == Lines ? 14 : game == Sorting ? 18 : game == Board ? 13 : 9;
+    const int number = game == Lines ? 1 : game == Leaves ? 3 : game == Board ? 0 : 2;
+    const bool carries = game == Sorting || game == Leaves || game == Board;
     if (!std::filesystem::exists(std::filesystem::path(ARTROOM_APP_DIR) / "main.movie")) {
         state.SkipWithError("no volume built");
         return;
@@ -192,6 +196,7 @@ BENCHMARK(BM_GameScreenFrame)
     ->Args({Lines, 1})
     ->Args({Sorting, 1})
     ->Args({Leaves, 1})
+    ->Args({Board, 1})
     ->Args({Colouring, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
