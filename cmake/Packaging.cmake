@@ -1,7 +1,7 @@
 # The Debian package of an installation: `cpack -G DEB` in the build folder, or
 # `ninja package`. It holds the program (stripped), the built volume and what
 # packaging/ installs; its run-time dependencies are those of the program's
-# shared libraries, as dpkg-shlibdeps finds them.
+# shared libraries, as dpkg-shlibdeps finds them, and the font of its text.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME artroom)
@@ -37,6 +37,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ARTROOM_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The one thing the program needs that no library link names: the text of every
+# screen is set in the font it reads from that package's folder.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-sil-andika")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
