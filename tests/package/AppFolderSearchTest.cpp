@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Layout {
     const char* found;                // under the root, or null
     std::vector<const char*> tried;   // under the root
 };
+
+// A case is named by its name in the test's output.
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
 
 // "ROOT" in a path stands for the scratch folder.
 fs::path under(const fs::path& root, const std::string& path) {
