@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     cairo_destroy(cr);
     const cairo_status_t status = cairo_surface_write_to_png(surface, out.c_str());
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return fail("cannot write " + out + ": " + cairo_status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS)
+        return fail("cannot write " + out + ": " + cairo_status_to_string(status));
     return 0;
 }

@@ -20,9 +20,8 @@
 #endif
 
 int main(int argc, char** argv) {
-    const artroom::CommandLine command =
-        artroom::readCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc),
-                                 std::getenv(artroom::TraceVariable));
+    const artroom::CommandLine command = artroom::readCommandLine(
+        std::vector<std::string>(argv + std::min(argc, 1), argv + argc), std::getenv(artroom::TraceVariable));
     if (!command.error.empty()) {
         std::cerr << "artroom: " << command.error << '\n';
         return artroom::UsageExit;

@@ -14,7 +14,7 @@ struct Case {
     std::vector<std::string> args;
     const char* variable;  // ARTROOM_TRACE, null when unset
     bool trace;
-    const char* refused;   // a word the refusal names, or null when accepted
+    const char* refused;  // a word the refusal names, or null when accepted
 };
 
 TEST(CommandLine, TraceOnlyWhenAsked) {

@@ -103,7 +103,8 @@ TEST_F(QuietTrace, CapturingTestsStillReadEveryLine) {
     ASSERT_TRUE(loaded) << error;
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(kept.back(), "a line written after the start");
-    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const auto& l) { return l.rfind("window: ", 0) == 0; }));
+    EXPECT_TRUE(
+        std::any_of(kept.begin(), kept.end(), [](const auto& l) { return l.rfind("window: ", 0) == 0; }));
 }
 
 TEST_F(QuietTrace, AFailedStartSaysWhyWithTheLoadersLines) {
