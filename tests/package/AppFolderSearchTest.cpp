@@ -75,51 +75,28 @@ TEST_P(AppFolderSearch, FindsTheFirstFolderWithTheMainMovie) {
     EXPECT_EQ(search.tried, tried);
 }
 
-// clang-format off: one case a line or two, as a table.
+// One case a line or two, as a table.
+// clang-format off
 const Layout Layouts[] = {
     // An installation under any prefix: the data folder beside bin/.
-    {"installed",
-     {"usr/share/artroom"},
-     "usr/bin",
-     "../share/artroom",
-     "usr/share/artroom",
+    {"installed", {"usr/share/artroom"}, "usr/bin", "../share/artroom", "usr/share/artroom",
      {"usr/bin/app", "usr/bin", "usr/share/artroom"}},
-    {"installedDeeper",
-     {"opt/x/y/share/artroom"},
-     "opt/x/y/bin",
-     "../share/artroom",
-     "opt/x/y/share/artroom",
+    {"installedDeeper", {"opt/x/y/share/artroom"}, "opt/x/y/bin", "../share/artroom", "opt/x/y/share/artroom",
      {"opt/x/y/bin/app", "opt/x/y/bin", "opt/x/y/share/artroom"}},
     // A build folder: app/ beside the executable comes first, even with an installation around it.
-    {"buildFirst",
-     {"usr/bin/app", "usr/share/artroom"},
-     "usr/bin",
-     "../share/artroom",
-     "usr/bin/app",
+    {"buildFirst", {"usr/bin/app", "usr/share/artroom"}, "usr/bin", "../share/artroom", "usr/bin/app",
      {"usr/bin/app"}},
-    {"besideItself",
-     {"usr/bin", "usr/share/artroom"},
-     "usr/bin",
-     "../share/artroom",
-     "usr/bin",
+    {"besideItself", {"usr/bin", "usr/share/artroom"}, "usr/bin", "../share/artroom", "usr/bin",
      {"usr/bin/app", "usr/bin"}},
     // Another installation's data folder is not this one's.
-    {"otherPrefix",
-     {"other/share/artroom"},
-     "usr/bin",
-     "../share/artroom",
-     nullptr,
+    {"otherPrefix", {"other/share/artroom"}, "usr/bin", "../share/artroom", nullptr,
      {"usr/bin/app", "usr/bin", "usr/share/artroom"}},
     {"nothing", {}, "usr/bin", "../share/artroom", nullptr, {"usr/bin/app", "usr/bin", "usr/share/artroom"}},
     {"movieIsAFolder", {}, "decoy/bin", "../", nullptr, {"decoy/bin/app", "decoy/bin", "decoy"}},
     // A data folder that comes back to the executable's is looked at once.
     {"sameFolderOnce", {}, "usr/bin", ".", nullptr, {"usr/bin/app", "usr/bin"}},
     // An absolute data folder is taken as it is, with or without the executable's folder.
-    {"absoluteData",
-     {"fixed/artroom"},
-     "usr/bin",
-     "/ROOT/fixed/artroom",
-     "fixed/artroom",
+    {"absoluteData", {"fixed/artroom"}, "usr/bin", "/ROOT/fixed/artroom", "fixed/artroom",
      {"usr/bin/app", "usr/bin", "fixed/artroom"}},
     {"unknownExecutable", {"fixed/artroom"}, "", "/ROOT/fixed/artroom", "fixed/artroom", {"fixed/artroom"}},
     // Without the executable's folder a relative data folder means nothing.
