@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Shared set-up for scripts/run.sh and scripts/test.sh: installs the Debian
+# Shared set-up for scripts/run.sh, scripts/test.sh and scripts/package.sh: installs the Debian
 # packages that are missing and configures and builds one build folder.
 # Sourced, not run on its own.
 
 ARTROOM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ARTROOM_JOBS="$(nproc 2>/dev/null || echo 2)"
 
-# Everything the build, the tests and the content build need. The narration is
+# Everything the build, the tests, the content build and the package need
+# (dpkg-dev: dpkg-shlibdeps finds the package's dependencies). The narration is
 # spoken by festival with the voice of content/volume.txt (festvox-us-slt-hts);
 # espeak-ng only makes the short test sounds of the sound tests.
 ARTROOM_PACKAGES=(
@@ -16,6 +17,7 @@ ARTROOM_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-sil-andika festival festvox-us-slt-hts espeak-ng lame sox libsox-fmt-mp3
     xvfb xdotool imagemagick clang libclang-rt-14-dev
+    dpkg-dev
 )
 
 # What scripts/measure-voice.py adds to them (the recogniser and its en-us model);

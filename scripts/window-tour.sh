@@ -32,7 +32,7 @@ tour_one_size() {
     Xvfb "$display" -screen 0 "${w}x${h}x24" -nolisten tcp >/dev/null 2>&1 &
     local xvfb=$!
     sleep 1
-    (cd "$BUILD_DIR" && DISPLAY="$display" SDL_AUDIODRIVER=dummy exec ./artroom) >"$dir/app.log" 2>&1 &
+    (cd "$BUILD_DIR" && DISPLAY="$display" SDL_AUDIODRIVER=dummy exec ./artroom --trace) >"$dir/app.log" 2>&1 &
     local app=$!
     sleep 2
 

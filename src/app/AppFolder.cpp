@@ -1,5 +1,6 @@
 #include "app/AppFolder.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "stage/host/WindowHost.h"
@@ -18,8 +19,12 @@ AppFolderSearch findAppFolder(const std::filesystem::path& exeDir, const std::fi
         candidates.push_back(exeDir / "app");
         candidates.push_back(exeDir);
     }
-    if (!dataDir.empty()) candidates.push_back(dataDir);
-    for (const auto& folder : candidates) {
+    if (!dataDir.empty() && (dataDir.is_absolute() || !exeDir.empty()))
+        candidates.push_back((exeDir / dataDir).lexically_normal());
+    for (auto folder : candidates) {
+        // "bin/." and "bin/" are the same folder as "bin".
+        if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+        if (std::find(search.tried.begin(), search.tried.end(), folder) != search.tried.end()) continue;
         search.tried.push_back(folder);
         if (holdsMainMovie(folder)) {
             search.found = folder;
@@ -34,6 +39,12 @@ std::filesystem::path executableDir() {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return {};
     return exe.parent_path();
+}
+
+std::string listFolders(const std::vector<std::filesystem::path>& folders) {
+    std::string out;
+    for (const auto& f : folders) out += (out.empty() ? "" : ", ") + f.string();
+    return out.empty() ? "nowhere" : out;
 }
 
 }  // namespace artroom

@@ -7,8 +7,9 @@
 #include "app/AppFolder.h"
 #include "stage/host/WindowHost.h"
 
-#ifndef ARTROOM_DATA_DIR
-#define ARTROOM_DATA_DIR ""
+// The installed data folder, relative to the executable's folder.
+#ifndef ARTROOM_DATA_FROM_BIN
+#define ARTROOM_DATA_FROM_BIN "../share/artroom"
 #endif
 
 namespace artroom {
@@ -18,12 +19,6 @@ namespace {
 constexpr int ExitFailed = 1;
 
 void complain(const std::string& message) { std::cerr << "artroom: " << message << '\n'; }
-
-std::string listed(const std::vector<std::filesystem::path>& folders) {
-    std::string out;
-    for (const auto& f : folders) out += (out.empty() ? "" : ", ") + f.string();
-    return out.empty() ? "nowhere" : out;
-}
 
 }  // namespace
 
@@ -38,10 +33,10 @@ int runApplication(const ApplicationSetup& setup) {
             return ExitFailed;
         }
     } else {
-        const AppFolderSearch search = findAppFolder(executableDir(), ARTROOM_DATA_DIR);
+        const AppFolderSearch search = findAppFolder(executableDir(), ARTROOM_DATA_FROM_BIN);
         if (!search.found) {
             complain(std::string("cannot find the application folder (the one that holds ") +
-                     stage::WindowHost::MainMovie + "); looked in " + listed(search.tried));
+                     stage::WindowHost::MainMovie + "); looked in " + listFolders(search.tried));
             return ExitFailed;
         }
         appDir = *search.found;
@@ -49,6 +44,7 @@ int runApplication(const ApplicationSetup& setup) {
 
     stage::WindowOptions options;
     options.appDir = appDir.string();
+    options.echoTrace = setup.trace;
     stage::WindowHost host(options);
     std::string error;
     if (!host.open(error)) {

@@ -14,9 +14,12 @@ struct ApplicationSetup {
     // Binds the classes that the movies name.
     std::function<void(stage::ClassRegistry&)> registerClasses;
     // Test builds only: the application folder may be named by the environment
-    // variable ARTROOM_APP_DIR. The application itself has no command line and
-    // no configuration file, and does not read it.
+    // variable ARTROOM_APP_DIR. The application itself has no configuration
+    // file, and does not read it.
     bool appDirFromEnvironment = false;
+    // Writes the window's debug trace to standard error as it comes (the test
+    // builds); the application does so only when asked (see CommandLine.h).
+    bool trace = true;
 };
 
 // Finds the application folder, opens the window, loads the main movie and

@@ -172,7 +172,8 @@ TEST_F(RealWindow, TheApplicationShowsTheHomeScreen) {
     Display display(m_work, 1280, 720);
     ASSERT_TRUE(display.ready()) << display.problem();
     const fs::path err = m_work / "app.err";
-    Child child({ARTROOM_APP_BINARY},
+    // The application's trace is quiet unless asked for; its "first frame" line tells when it is up.
+    Child child({ARTROOM_APP_BINARY, "--trace"},
                 environment({{"DISPLAY", display.name()},
                              {"ASAN_OPTIONS", withoutLeakChecks()},
                              {"SDL_VIDEODRIVER", "x11"},

@@ -206,7 +206,9 @@ private:
         return xsession::environment({{"DISPLAY", display.name()},
                                       {"SDL_VIDEODRIVER", "x11"},
                                       {"SDL_AUDIODRIVER", "dummy"},
-                                      {"WAYLAND_DISPLAY", ""}});
+                                      {"WAYLAND_DISPLAY", ""},
+                                      // The application's trace (its "first frame" line) is quiet unless asked for.
+                                      {"ARTROOM_TRACE", "1"}});
     }
 
     std::unique_ptr<Child> startBench(const Display& display, BenchMovie movie, const std::string& name,

@@ -151,7 +151,10 @@ bool WindowHost::open(std::string& error) {
     early.setEcho(false);
     std::unique_ptr<SoundBackend> backend = m_options.sound ? makeMixerBackend(early) : makeSilentBackend();
     m_stage = std::make_unique<Stage>(std::move(config), std::move(backend));
-    m_stage->trace().setCapture(m_options.captureTrace);
+    // A quiet trace keeps its lines until the main movie is in, for the
+    // reason of a start that fails.
+    m_stage->trace().setEcho(m_options.echoTrace);
+    m_stage->trace().setCapture(m_options.captureTrace || !m_options.echoTrace);
     for (const auto& line : early.lines()) m_stage->trace().write(line);
     m_stage->setWaitForLoads(false);
     m_renderer = std::make_unique<Renderer>(&m_stage->trace());
@@ -217,6 +220,7 @@ bool WindowHost::loadMain(std::string& error) {
         error = "the window is not open";
         return false;
     }
+    const std::size_t traceMark = m_stage->trace().lines().size();
     if (!startMainMovie(*m_stage, m_loader, error)) return false;
     // The first tick waits for the main movie and leaves the clock where it
     // was, as in the headless host; its picture is the first one shown.
@@ -227,8 +231,14 @@ bool WindowHost::loadMain(std::string& error) {
         error = m_windowError;
         return false;
     }
-    // The window's trace already went to standard error: the reason stays one line.
-    if (!finishMainMovie(*m_stage, *m_loader, m_stage->trace().lines().size(), error)) return false;
+    // A trace that went to standard error already is not repeated: the reason
+    // stays one line. A quiet one adds the loader's lines to it.
+    const std::size_t unseen = m_options.echoTrace ? m_stage->trace().lines().size() : traceMark;
+    if (!finishMainMovie(*m_stage, *m_loader, unseen, error)) return false;
+    if (!m_options.echoTrace && !m_options.captureTrace) {
+        m_stage->trace().setCapture(false);
+        m_stage->trace().take();
+    }
     m_pacer.setFps(m_stage->fps());
     return true;
 }

@@ -34,6 +34,9 @@ struct WindowOptions {
     int windowHeight = 0;
     // Keeps the debug trace's lines for reading back, from the first (tests).
     bool captureTrace = false;
+    // Writes the debug trace's lines to standard error as they come. Without
+    // it the lines of a start that fails still come back in loadMain()'s error.
+    bool echoTrace = true;
 };
 
 // One tick of the window host, as the frame report reads it.
