@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -261,4 +262,31 @@ TEST_F(MixerFixture, OneMixerAtATime) {
     first.reset();
     auto third = makeMixerBackend(trace);
     EXPECT_EQ(trace.lines().size(), 1u);
+}
+
+TEST_F(MixerFixture, TheOutputRestsWhenQuietAndWakesForTheNextSound) {
+    namespace fs = std::filesystem;
+    auto sound = mixerSystem();
+    auto hello = sound->load("hello.mp3");
+    int completions = 0;
+    hello->play()->addListener(events::Complete, [&](Event&) { ++completions; });
+    runFor(*sound, 10000, [&] { return completions == 1; });
+    ASSERT_EQ(completions, 1);
+    // The disk driver writes while its device is open, silence included; once
+    // the output rests nothing more is written.
+    runFor(*sound, 1600);
+    const auto restingSize = fs::file_size(output);
+    runFor(*sound, 400);
+    EXPECT_EQ(fs::file_size(output), restingSize) << "the output is still fed after a quiet second";
+    // The next sound opens it again (the driver starts its file afresh), is heard and completes.
+    const auto began = Clock::now();
+    double heardAfter = -1;
+    hello->play()->addListener(events::Complete, [&](Event&) { heardAfter = msSince(began); });
+    runFor(*sound, 10000, [&] { return heardAfter >= 0; });
+    EXPECT_GE(heardAfter, hello->durationMs() - 100);
+    EXPECT_EQ(takeLog(*sound),
+              (Log{"start hello.mp3", "complete hello.mp3", "start hello.mp3", "complete hello.mp3"}));
+    EXPECT_TRUE(trace.lines().empty()) << trace.lines().front();
+    sound.reset();
+    EXPECT_GT(outputPeak(), 1000) << "the sound after the rest is silent";
 }
