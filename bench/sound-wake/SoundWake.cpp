@@ -1,7 +1,7 @@
 // How late the first sound after the output rested starts, against a sound
 // started while the output is awake, through the audio output there is:
 //
-//   build/bench/artroom-sound-wake APP_DIR SOUND [--trials N]
+//   build/bench/artroom-sound-wake APP_DIR SOUND [--trials N] [--play-ms MS] [--starts]
 //
 // SOUND is an MP3 relative to APP_DIR. Each trial plays the sound once with
 // the output awake (another sound ended a moment before) and once after two
@@ -52,12 +52,22 @@ void print(const char* name, Figures f) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: artroom-sound-wake APP_DIR SOUND [--trials N]\n");
+        std::fprintf(stderr, "usage: artroom-sound-wake APP_DIR SOUND [--trials N] [--play-ms MS] [--starts]\n");
         return 2;
     }
     int trials = 10;
-    for (int i = 3; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--trials") trials = std::max(1, std::atoi(argv[i + 1]));
+    double playMs = 0;
+    bool printStarts = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--trials" && i + 1 < argc) trials = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--play-ms" && i + 1 < argc) playMs = std::max(0.0, std::atof(argv[++i]));
+        else if (a == "--starts") printStarts = true;
+        else {
+            std::fprintf(stderr, "artroom-sound-wake: unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
 
     std::atomic<std::int64_t> heardAt{0};  // steady-clock nanoseconds of the watched playback's first samples
     MixerOptions options;
@@ -81,8 +91,11 @@ int main(int argc, char** argv) {
                 100, std::max<long>(1, long(msBetween(Clock::now(), until))))));
         }
     };
-    // One timed start: the sound is stopped once its first samples were mixed.
-    auto timedStart = [&](Figures& into) {
+    // One timed start: the sound plays on for `playMs` after its first
+    // samples were mixed, then stops. With --starts each start is printed as
+    // "start KIND MS" on the steady clock, to be matched with a recording of
+    // the output (bench/sound-wake/onsets.py).
+    auto timedStart = [&](Figures& into, const char* kind) {
         heardAt.store(0);
         const auto t0 = Clock::now();
         auto playback = clip->play();
@@ -94,18 +107,21 @@ int main(int argc, char** argv) {
         const std::int64_t at = heardAt.load();
         into.startMs.push_back(msBetween(t0, t1));
         if (at != 0) into.firstSamplesMs.push_back(msBetween(t0, Clock::time_point(Clock::duration(at))));
+        if (printStarts)
+            std::printf("start %s %.3f\n", kind, std::chrono::duration<double, std::milli>(t0.time_since_epoch()).count());
+        idleFor(playMs);
         playback->stop();
     };
 
     // The first play decodes the sound; it is not counted.
     Figures ignored;
-    timedStart(ignored);
+    timedStart(ignored, "first");
     Figures awake, afterRest;
     for (int i = 0; i < trials; ++i) {
         idleFor(2000 + 37 * i);  // the output rests after 1 s of quiet; the phase of its buffers varies
-        timedStart(afterRest);
+        timedStart(afterRest, "after-rest");
         idleFor(300 + 7 * i);  // awake: the last sound stopped 0.3 s ago
-        timedStart(awake);
+        timedStart(awake, "awake");
     }
     print("output awake", awake);
     print("after a rest (reopened)", afterRest);
