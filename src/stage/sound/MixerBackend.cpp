@@ -147,10 +147,13 @@ private:
     std::vector<std::int32_t> m_sum;    // the audio thread's own
 };
 
-// Closes outputs on a thread of its own, so that no frame waits for it. An
-// output is retired only with no voice left, so its last callbacks mix
-// nothing. A sound that starts while one closes opens another output beside
-// it: SDL keeps each open device apart.
+// Closes outputs on a thread of its own, so that no frame waits for it: the
+// close waits until the sound server next asks for samples. An output is
+// retired only with no voice left, so its last callbacks mix nothing. A sound
+// that starts while one closes opens another output beside it rather than
+// waiting: each SDL device has its own slot, audio thread and connection to
+// the server, and the one table of open devices that both touch is written a
+// pointer at a time (the close frees its slot only after its thread is gone).
 class Retirer {
 public:
     Retirer() : m_thread(SDL_CreateThread(&Retirer::threadMain, "sound-closer", this)) {}
