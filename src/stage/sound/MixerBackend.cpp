@@ -68,6 +68,7 @@ public:
         want.callback = &Output::mix;
         want.userdata = this;
         SDL_AudioSpec have{};
+        m_sum.resize(std::size_t(kBufferSamples) * kOutputChannels);
         // No changes allowed: SDL converts to the device's own format, so the
         // decoded samples always fit, whichever device opens later.
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -76,7 +77,11 @@ public:
             error = e && *e ? e : "no reason given";
             return false;
         }
-        m_sum.resize(std::max<std::size_t>(have.size / sizeof(std::int16_t), 1));
+        // SDL opens the device paused and its audio thread is already running:
+        // a first pass that finds it paused sends a buffer of silence, and the
+        // voices then wait for the server's next request (with a null sink
+        // that has just woken, about a second). Nothing more is done between
+        // the open and this, so the thread, still starting, comes second.
         SDL_PauseAudioDevice(m_device, 0);
         return true;
     }
