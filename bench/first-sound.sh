@@ -11,7 +11,7 @@
 # the recording each sound's onset is found; the onset minus the start is the
 # sound's delay plus one unknown constant (when the recording began), so the
 # delays are printed relative to the median of the awake ones: a first sound
-# after a rest that starts on time shows about 0 ms.
+# after a rest that starts on time shows 0 ms or less (sooner).
 #
 # Needs Debian's pulseaudio, pulseaudio-utils, lame and python3.
 set -euo pipefail
