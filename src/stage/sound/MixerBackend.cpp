@@ -1,20 +1,24 @@
 #include "stage/sound/MixerBackend.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <mpg123.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "stage/scene/Trace.h"
+#include "stage/sound/OutputRest.h"
 
 namespace stage {
 
@@ -23,34 +27,189 @@ namespace {
 constexpr int kFrequency = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kBufferSamples = 2048;  // about 46 ms between a start and its sound, 22 wake-ups a second
-constexpr int kInitialChannels = 32;
-constexpr int kMaxChannels = 256;
+constexpr std::size_t kMaxVoices = 256;
 // The most samples one sound may decode to (about 12 minutes of 44.1 kHz
 // stereo): the sound system refuses longer files before they get here, and a
 // file whose frames claim less than they hold stops here.
 constexpr std::size_t kMaxPcmBytes = 128u << 20;
 
-// What the mixer's channel-finished callback shares with the main thread: the
-// generation of each mixer channel, and the ends posted since the main thread
-// last looked. The callback runs on the audio thread for a natural end, and
-// inside Mix_HaltChannel for a halt; it only posts, and the main thread decides.
-struct EndQueue {
-    std::mutex mutex;
-    std::vector<std::uint64_t> generations;  // by mixer channel
-    std::vector<std::pair<int, std::uint64_t>> ends;
+// A decoded sound: signed 16-bit samples at the output's rate, interleaved
+// stereo. Shared by the sound and the voices that play it.
+using Samples = std::vector<std::int16_t>;
+
+// One at a time: SDL's audio is set up and taken down per process.
+std::atomic<bool> g_open{false};
+
+double steadyMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// One open audio device and the voices it mixes. SDL calls mix() on its audio
+// thread; the main thread adds and removes voices and takes the ends, each
+// under the same lock, held for a few microseconds.
+class Output {
+public:
+    explicit Output(const MixerOptions& options) : m_firstSamples(options.firstSamples) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    // Waits for the audio thread to stop, which waits for the sound server:
+    // from a tenth of a second to more than a second, hence the Retirer.
+    ~Output() {
+        if (m_device) SDL_CloseAudioDevice(m_device);
+    }
+
+    bool open(std::string& error) {
+        SDL_AudioSpec want{};
+        want.freq = kFrequency;
+        want.format = AUDIO_S16SYS;
+        want.channels = Uint8(kOutputChannels);
+        want.samples = Uint16(kBufferSamples);
+        want.callback = &Output::mix;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        m_sum.resize(std::size_t(kBufferSamples) * kOutputChannels);
+        // No changes allowed: SDL converts to the device's own format, so the
+        // decoded samples always fit, whichever device opens later.
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!m_device) {
+            const char* e = SDL_GetError();
+            error = e && *e ? e : "no reason given";
+            return false;
+        }
+        // SDL opens the device paused and its audio thread is already running:
+        // a first pass that finds it paused sends a buffer of silence, and the
+        // voices then wait for the server's next request (with a null sink
+        // that has just woken, about a second). Nothing more is done between
+        // the open and this, so the thread, still starting, comes second.
+        SDL_PauseAudioDevice(m_device, 0);
+        return true;
+    }
+
+    void add(std::uint64_t playbackId, std::shared_ptr<const Samples> samples) {
+        std::lock_guard lock(m_mutex);
+        m_voices.push_back(Voice{playbackId, std::move(samples), 0, false});
+    }
+
+    // The voice goes, and an end it posted that was not yet taken.
+    void remove(std::uint64_t playbackId) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_voices, [&](const Voice& v) { return v.playbackId == playbackId; });
+        std::erase(m_ends, playbackId);
+    }
+
+    std::vector<std::uint64_t> takeEnds() {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::uint64_t> out;
+        out.swap(m_ends);
+        return out;
+    }
+
+private:
+    struct Voice {
+        std::uint64_t playbackId;
+        std::shared_ptr<const Samples> samples;
+        std::size_t next;  // the next value to mix
+        bool heard;
+    };
+
+    static void SDLCALL mix(void* userdata, Uint8* stream, int len) {
+        static_cast<Output*>(userdata)->mixInto(reinterpret_cast<std::int16_t*>(stream),
+                                                std::size_t(std::max(0, len)) / sizeof(std::int16_t));
+    }
+
+    // Sums the voices and clips the sum once; a voice that reaches its end
+    // posts it and goes.
+    void mixInto(std::int16_t* out, std::size_t values) {
+        if (m_sum.size() < values) m_sum.resize(values);  // SDL keeps the size it opened with
+        std::fill_n(m_sum.begin(), values, 0);
+        {
+            std::lock_guard lock(m_mutex);
+            for (Voice& v : m_voices) {
+                const Samples& s = *v.samples;
+                const std::size_t take = std::min(values, s.size() - v.next);
+                const std::int16_t* from = s.data() + v.next;
+                for (std::size_t i = 0; i < take; ++i) m_sum[i] += from[i];
+                v.next += take;
+                if (!v.heard && take > 0) {
+                    v.heard = true;
+                    if (m_firstSamples) m_firstSamples(v.playbackId);
+                }
+                if (v.next >= s.size()) m_ends.push_back(v.playbackId);
+            }
+            std::erase_if(m_voices, [](const Voice& v) { return v.next >= v.samples->size(); });
+        }
+        for (std::size_t i = 0; i < values; ++i)
+            out[i] = std::int16_t(std::clamp<std::int32_t>(m_sum[i], std::numeric_limits<std::int16_t>::min(),
+                                                           std::numeric_limits<std::int16_t>::max()));
+    }
+
+    std::function<void(std::uint64_t)> m_firstSamples;
+    SDL_AudioDeviceID m_device = 0;
+    std::mutex m_mutex;
+    std::vector<Voice> m_voices;        // in start order
+    std::vector<std::uint64_t> m_ends;  // in the order they were reached
+    std::vector<std::int32_t> m_sum;    // the audio thread's own
 };
 
-// The callback receives no context, so the open backend's queue is reached
-// through this one process-wide pointer; hence one mixer backend at a time.
-std::atomic<EndQueue*> g_openQueue{nullptr};
+// Closes outputs on a thread of its own, so that no frame waits for it: the
+// close waits until the sound server next asks for samples. An output is
+// retired only with no voice left, so its last callbacks mix nothing. A sound
+// that starts while one closes opens another output beside it rather than
+// waiting: each SDL device has its own slot, audio thread and connection to
+// the server, and the one table of open devices that both touch is written a
+// pointer at a time (the close frees its slot only after its thread is gone).
+class Retirer {
+public:
+    Retirer() : m_thread(SDL_CreateThread(&Retirer::threadMain, "sound-closer", this)) {}
+    Retirer(const Retirer&) = delete;
+    Retirer& operator=(const Retirer&) = delete;
+    // Waits for every close under way or queued.
+    ~Retirer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_thread) SDL_WaitThread(m_thread, nullptr);
+    }
 
-void onChannelFinished(int mixerChannel) {
-    EndQueue* queue = g_openQueue.load();
-    if (!queue) return;
-    std::lock_guard lock(queue->mutex);
-    if (mixerChannel < 0 || std::size_t(mixerChannel) >= queue->generations.size()) return;
-    queue->ends.emplace_back(mixerChannel, queue->generations[std::size_t(mixerChannel)]);
-}
+    // Without a worker the output closes at once, a late frame.
+    void retire(std::unique_ptr<Output> output) {
+        if (!m_thread) return;  // destroyed here, on return
+        {
+            std::lock_guard lock(m_mutex);
+            m_outputs.push_back(std::move(output));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    static int threadMain(void* self) {
+        static_cast<Retirer*>(self)->run();
+        return 0;
+    }
+
+    void run() {
+        for (;;) {
+            std::unique_ptr<Output> output;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_quit || !m_outputs.empty(); });
+                if (m_outputs.empty()) return;  // quitting, nothing left to close
+                output = std::move(m_outputs.front());
+                m_outputs.pop_front();
+            }
+            output.reset();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::unique_ptr<Output>> m_outputs;
+    bool m_quit = false;
+    SDL_Thread* m_thread;  // last: it starts once everything above exists
+};
 
 // Decodes whole sounds on one worker thread, in the order asked: decoding a
 // long narration takes tens of milliseconds, more than a frame.
@@ -58,7 +217,7 @@ class Decoder {
 public:
     struct Result {
         std::uint64_t soundId = 0;
-        Mix_Chunk* chunk = nullptr;
+        std::shared_ptr<const Samples> samples;  // none when it did not decode
         std::string error;
     };
 
@@ -74,8 +233,6 @@ public:
         }
         m_wake.notify_all();
         if (m_thread) SDL_WaitThread(m_thread, nullptr);
-        for (auto& r : m_done)
-            if (r.chunk) Mix_FreeChunk(r.chunk);
     }
 
     // Without a worker (the thread could not be made) the decoding is done at
@@ -121,45 +278,44 @@ private:
     // Decodes with the MP3 library itself, told to be quiet: on a cut or
     // damaged file it would otherwise write notes of its own to the standard
     // error, which is the application's trace. The samples are converted to
-    // the mixer's format and handed over as a chunk that owns them.
+    // the output's format, which every output opened has.
     static Result decodeNow(const Job& job) {
         Result result{job.soundId, nullptr, {}};
-        int mixRate = 0, mixChannels = 0;
-        Uint16 mixFormat = 0;
-        if (!Mix_QuerySpec(&mixRate, &mixFormat, &mixChannels)) {
-            result.error = "the mixer is not open";
-            return result;
-        }
         std::vector<unsigned char> pcm;
         long rate = 0;
         int channels = 0;
         if (!decodeMp3(job.bytes, pcm, rate, channels, result.error)) return result;
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, Uint8(channels), int(rate), mixFormat, Uint8(mixChannels),
-                              mixRate) < 0) {
+        if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, Uint8(channels), int(rate), AUDIO_S16SYS, Uint8(kOutputChannels),
+                              kFrequency) < 0) {
             result.error = SDL_GetError();
             return result;
         }
-        cvt.len = int(pcm.size());
-        auto* buffer = static_cast<Uint8*>(SDL_malloc(std::size_t(cvt.len) * std::size_t(cvt.len_mult)));
-        if (!buffer) {
+        std::vector<Uint8> buffer;
+        try {
+            buffer.resize(pcm.size() * std::size_t(std::max(1, cvt.len_mult)));
+        } catch (const std::bad_alloc&) {
             result.error = "out of memory";
             return result;
         }
-        std::copy(pcm.begin(), pcm.end(), buffer);
-        cvt.buf = buffer;
+        std::copy(pcm.begin(), pcm.end(), buffer.begin());
+        pcm = {};
+        cvt.len = int(buffer.size() / std::size_t(std::max(1, cvt.len_mult)));
+        cvt.buf = buffer.data();
         if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
-            SDL_free(buffer);
             result.error = SDL_GetError();
             return result;
         }
-        result.chunk = Mix_QuickLoad_RAW(buffer, Uint32(cvt.needed ? cvt.len_cvt : cvt.len));
-        if (!result.chunk) {
-            SDL_free(buffer);
-            result.error = Mix_GetError();
+        const std::size_t bytes = std::size_t(cvt.needed ? cvt.len_cvt : cvt.len);
+        // Whole frames of the output only.
+        const std::size_t values = bytes / sizeof(std::int16_t) / kOutputChannels * kOutputChannels;
+        if (values == 0) {
+            result.error = "no sound in it";
             return result;
         }
-        result.chunk->allocated = 1;  // Mix_FreeChunk frees the samples too
+        auto samples = std::make_shared<Samples>(values);
+        std::memcpy(samples->data(), buffer.data(), values * sizeof(std::int16_t));
+        result.samples = std::move(samples);
         return result;
     }
 
@@ -235,46 +391,50 @@ private:
 
 class MixerBackend final : public SoundBackend {
 public:
-    explicit MixerBackend(std::unique_ptr<EndQueue> queue)
-        : m_queue(std::move(queue)), m_decoder(std::make_unique<Decoder>()) {
-        const int channels = Mix_AllocateChannels(kInitialChannels);
-        resizeSlots(channels);
-        Mix_ChannelFinished(onChannelFinished);
-    }
+    MixerBackend(std::unique_ptr<Output> output, Trace& trace, MixerOptions options)
+        : m_trace(trace),
+          m_options(std::move(options)),
+          m_retirer(std::make_unique<Retirer>()),
+          m_decoder(std::make_unique<Decoder>()),
+          m_output(std::move(output)),
+          m_rest(steadyMs()),
+          m_silent(makeSilentBackend()) {}
 
     MixerBackend(const MixerBackend&) = delete;
     MixerBackend& operator=(const MixerBackend&) = delete;
 
     ~MixerBackend() override {
         m_decoder.reset();
-        Mix_ChannelFinished(nullptr);
-        Mix_HaltChannel(-1);
-        for (auto& [id, sound] : m_sounds)
-            if (sound.chunk) Mix_FreeChunk(sound.chunk);
-        g_openQueue.store(nullptr);
-        Mix_CloseAudio();
-        Mix_Quit();
+        if (m_output) m_retirer->retire(std::move(m_output));
+        m_retirer.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_open.store(false);
     }
 
-    void open(std::uint64_t soundId, std::string bytes, double /*durationMs*/) override {
+    void open(std::uint64_t soundId, std::string bytes, double durationMs) override {
         m_sounds[soundId] = SoundState{};
+        // Its duration times the sound if the output is lost by the time it plays.
+        m_silent->open(soundId, {}, durationMs);
         m_decoder->decode(soundId, std::move(bytes));
     }
 
     void close(std::uint64_t soundId) override {
         auto it = m_sounds.find(soundId);
         if (it == m_sounds.end()) return;
-        for (std::size_t m = 0; m < m_slots.size(); ++m)
-            if (m_slots[m].playbackId && m_slots[m].soundId == soundId) halt(m);
-        for (std::uint64_t channel : it->second.waiting) m_pending.erase(channel);
-        if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
-        // A result that arrives after this finds no sound and is freed.
+        std::erase_if(m_playing, [&](const auto& entry) {
+            if (entry.second != soundId) return false;
+            if (m_output) m_output->remove(entry.first);
+            return true;
+        });
+        for (std::uint64_t playback : it->second.waiting) m_pending.erase(playback);
+        // A result that arrives after this finds no sound and is dropped.
         if (!it->second.decoded) m_decoder->cancel(soundId);
         m_sounds.erase(it);
+        m_silent->close(soundId);
     }
 
-    void start(std::uint64_t playbackId, std::uint64_t soundId, double /*nowMs*/) override {
+    void start(std::uint64_t playbackId, std::uint64_t soundId, double nowMs) override {
+        m_nowMs = nowMs;
         collectDecoded();
         auto it = m_sounds.find(soundId);
         if (it == m_sounds.end()) {
@@ -285,40 +445,33 @@ public:
         if (!sound.decoded) {
             sound.waiting.push_back(playbackId);
             m_pending[playbackId] = soundId;
-        } else if (!sound.chunk) {
+        } else if (!sound.samples) {
             fail(playbackId, sound.error);
         } else {
-            play(playbackId, soundId, sound.chunk);
+            play(playbackId, soundId, sound.samples);
         }
     }
 
     void stop(std::uint64_t playbackId) override {
         if (auto p = m_pending.find(playbackId); p != m_pending.end()) {
-            if (auto s = m_sounds.find(p->second); s != m_sounds.end())
-                std::erase(s->second.waiting, playbackId);
+            if (auto s = m_sounds.find(p->second); s != m_sounds.end()) std::erase(s->second.waiting, playbackId);
             m_pending.erase(p);
         }
-        if (auto s = m_slotOf.find(playbackId); s != m_slotOf.end()) halt(s->second);
+        if (m_playing.erase(playbackId) && m_output) m_output->remove(playbackId);
+        m_silent->stop(playbackId);
         std::erase_if(m_events, [&](const SoundBackendEvent& e) { return e.playbackId == playbackId; });
     }
 
-    std::vector<SoundBackendEvent> finished(double /*nowMs*/) override {
+    std::vector<SoundBackendEvent> finished(double nowMs) override {
+        m_nowMs = nowMs;
         collectDecoded();
-        std::vector<std::pair<int, std::uint64_t>> ends;
-        {
-            std::lock_guard lock(m_queue->mutex);
-            ends.swap(m_queue->ends);
-        }
-        for (auto [mixerChannel, generation] : ends) {
-            // Halts and replaced channels post too; only the current generation
-            // of a channel still marked as ours is an end of its own.
-            Slot& slot = m_slots[std::size_t(mixerChannel)];
-            if (!slot.playbackId || slot.generation != generation) continue;
-            m_events.push_back({slot.playbackId, SoundBackendEvent::Kind::Ended, {}});
-            m_slotOf.erase(slot.playbackId);
-            slot.playbackId = 0;
-            slot.soundId = 0;
-        }
+        if (m_output)
+            for (std::uint64_t playbackId : m_output->takeEnds())
+                if (m_playing.erase(playbackId)) m_events.push_back({playbackId, SoundBackendEvent::Kind::Ended, {}});
+        for (auto& event : m_silent->finished(nowMs)) m_events.push_back(std::move(event));
+        const bool sounding = !m_playing.empty() || !m_pending.empty();
+        if (m_rest.update(sounding, steadyMs()) == OutputRest::Step::Rest && m_output)
+            m_retirer->retire(std::move(m_output));
         std::vector<SoundBackendEvent> out;
         out.swap(m_events);
         return out;
@@ -326,136 +479,106 @@ public:
 
 private:
     struct SoundState {
-        Mix_Chunk* chunk = nullptr;
+        std::shared_ptr<const Samples> samples;
         bool decoded = false;
         std::string error;
-        std::vector<std::uint64_t> waiting;  // channels started before the decode was done
+        std::vector<std::uint64_t> waiting;  // playbacks started before the decode was done
     };
-    struct Slot {
-        std::uint64_t playbackId = 0;  // zero once stopped or ended: a stop marks it first
-        std::uint64_t soundId = 0;
-        std::uint64_t generation = 0;
-    };
-
-    void resizeSlots(int channels) {
-        if (channels < 0) return;
-        {
-            std::lock_guard lock(m_queue->mutex);
-            m_queue->generations.resize(std::size_t(channels));
-        }
-        m_slots.resize(std::size_t(channels));
-    }
 
     void collectDecoded() {
         for (auto& result : m_decoder->takeDone()) {
             auto it = m_sounds.find(result.soundId);
-            if (it == m_sounds.end()) {
-                if (result.chunk) Mix_FreeChunk(result.chunk);
-                continue;
-            }
+            if (it == m_sounds.end()) continue;
             SoundState& sound = it->second;
             sound.decoded = true;
-            sound.chunk = result.chunk;
-            if (!sound.chunk) sound.error = "cannot decode (" + result.error + ")";
+            sound.samples = std::move(result.samples);
+            if (!sound.samples) sound.error = "cannot decode (" + result.error + ")";
             std::vector<std::uint64_t> waiting;
             waiting.swap(sound.waiting);
-            for (std::uint64_t channel : waiting) {
-                m_pending.erase(channel);
-                if (sound.chunk)
-                    play(channel, result.soundId, sound.chunk);
+            for (std::uint64_t playback : waiting) {
+                m_pending.erase(playback);
+                if (sound.samples)
+                    play(playback, result.soundId, sound.samples);
                 else
-                    fail(channel, sound.error);
+                    fail(playback, sound.error);
             }
         }
     }
 
-    int freeSlot() {
-        for (std::size_t m = 0; m < m_slots.size(); ++m)
-            if (!m_slots[m].playbackId && !Mix_Playing(int(m))) return int(m);
-        const int had = int(m_slots.size());
-        if (had >= kMaxChannels) return -1;
-        const int now = Mix_AllocateChannels(std::min(kMaxChannels, std::max(1, had * 2)));
-        if (now <= had) return -1;
-        resizeSlots(now);
-        return had;
+    // A resting output opens again before the sound is handed to it. One that
+    // cannot be opened leaves the sound to be timed on the stage clock, silent,
+    // with one line in the trace until an output opens again.
+    bool wakeOutput() {
+        if (!m_rest.wake() && m_output) return true;
+        if (!m_output) {
+            auto output = std::make_unique<Output>(m_options);
+            std::string why;
+            if (output->open(why)) {
+                m_output = std::move(output);
+                m_outputLost = false;
+            } else if (!m_outputLost) {
+                m_outputLost = true;
+                m_trace.write("sound: the audio output cannot be opened again (" + why + "); sounds play silent");
+            }
+        }
+        return m_output != nullptr;
     }
 
-    void play(std::uint64_t playbackId, std::uint64_t soundId, Mix_Chunk* chunk) {
-        const int m = freeSlot();
-        if (m < 0) {
+    void play(std::uint64_t playbackId, std::uint64_t soundId, std::shared_ptr<const Samples> samples) {
+        if (!wakeOutput()) {
+            m_silent->start(playbackId, soundId, m_nowMs);
+            return;
+        }
+        if (m_playing.size() >= kMaxVoices) {
             fail(playbackId, "too many sounds at once");
             return;
         }
-        // The generation is set before the mixer can end the channel, so that
-        // even a very short sound posts the generation it was started with.
-        std::uint64_t generation;
-        {
-            std::lock_guard lock(m_queue->mutex);
-            generation = ++m_queue->generations[std::size_t(m)];
-        }
-        m_slots[std::size_t(m)] = Slot{playbackId, soundId, generation};
-        m_slotOf[playbackId] = std::size_t(m);
-        if (Mix_PlayChannel(m, chunk, 0) < 0) {
-            m_slots[std::size_t(m)] = Slot{0, 0, generation};
-            m_slotOf.erase(playbackId);
-            fail(playbackId, std::string("the mixer refused it (") + Mix_GetError() + ")");
-        }
-    }
-
-    // Marks the channel as no longer ours and moves its generation on before
-    // halting: the callback that the halt runs then posts a stale end.
-    void halt(std::size_t m) {
-        {
-            std::lock_guard lock(m_queue->mutex);
-            ++m_queue->generations[m];
-        }
-        m_slotOf.erase(m_slots[m].playbackId);
-        m_slots[m].playbackId = 0;
-        m_slots[m].soundId = 0;
-        Mix_HaltChannel(int(m));
+        m_playing[playbackId] = soundId;
+        m_output->add(playbackId, std::move(samples));
     }
 
     void fail(std::uint64_t playbackId, std::string reason) {
         m_events.push_back({playbackId, SoundBackendEvent::Kind::Failed, std::move(reason)});
     }
 
-    std::unique_ptr<EndQueue> m_queue;
+    Trace& m_trace;
+    MixerOptions m_options;
+    std::unique_ptr<Retirer> m_retirer;  // before the outputs and the decoder, gone after them
     std::unique_ptr<Decoder> m_decoder;
+    std::unique_ptr<Output> m_output;  // none while the output rests
+    OutputRest m_rest;
+    bool m_outputLost = false;
+    std::unique_ptr<SoundBackend> m_silent;  // times sounds while no output can be opened
+    double m_nowMs = 0;
     std::unordered_map<std::uint64_t, SoundState> m_sounds;
-    std::vector<Slot> m_slots;                                   // by mixer channel
-    std::unordered_map<std::uint64_t, std::size_t> m_slotOf;     // playing channels
-    std::unordered_map<std::uint64_t, std::uint64_t> m_pending;  // channel to sound, awaiting a decode
+    std::unordered_map<std::uint64_t, std::uint64_t> m_playing;  // playback to sound, on the output
+    std::unordered_map<std::uint64_t, std::uint64_t> m_pending;  // playback to sound, awaiting a decode
     std::vector<SoundBackendEvent> m_events;
 };
 
 }  // namespace
 
-std::unique_ptr<SoundBackend> makeMixerBackend(Trace& trace) {
+std::unique_ptr<SoundBackend> makeMixerBackend(Trace& trace, MixerOptions options) {
     auto silent = [&trace](const std::string& why) {
         trace.write("sound: no audio output (" + why + "); running silent");
         return makeSilentBackend();
     };
-    auto queue = std::make_unique<EndQueue>();
-    EndQueue* none = nullptr;
-    if (!g_openQueue.compare_exchange_strong(none, queue.get())) return silent("a mixer is already open");
+    bool none = false;
+    if (!g_open.compare_exchange_strong(none, true)) return silent("a mixer is already open");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        g_openQueue.store(nullptr);
-        return silent(SDL_GetError());
-    }
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
-        std::string why = std::string("no MP3 decoder: ") + Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        g_openQueue.store(nullptr);
+        std::string why = SDL_GetError();
+        g_open.store(false);
         return silent(why);
     }
-    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, kOutputChannels, kBufferSamples) != 0) {
-        std::string why = Mix_GetError();
-        Mix_Quit();
+    auto output = std::make_unique<Output>(options);
+    std::string why;
+    if (!output->open(why)) {
+        output.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        g_openQueue.store(nullptr);
+        g_open.store(false);
         return silent(why);
     }
-    return std::make_unique<MixerBackend>(std::move(queue));
+    return std::make_unique<MixerBackend>(std::move(output), trace, std::move(options));
 }
 
 }  // namespace stage

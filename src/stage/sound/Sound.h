@@ -3,7 +3,7 @@
 // sound/: sound for one stage. The SoundSystem opens MP3 files (checking their
 // frames itself, Mp3Info), starts a Playback per play and reports completions
 // at the start of a tick; a backend makes the noise: the silent one (tests, the
-// headless host) or the mixer's (MixerBackend, SDL_mixer, the window).
+// headless host) or the mixing one on SDL's audio device (MixerBackend, the window).
 
 #include <cstddef>
 #include <cstdint>

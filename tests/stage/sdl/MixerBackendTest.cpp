@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -261,4 +262,62 @@ TEST_F(MixerFixture, OneMixerAtATime) {
     first.reset();
     auto third = makeMixerBackend(trace);
     EXPECT_EQ(trace.lines().size(), 1u);
+}
+
+TEST_F(MixerFixture, TheOutputRestsWhenQuietAndWakesForTheNextSound) {
+    namespace fs = std::filesystem;
+    auto sound = mixerSystem();
+    auto hello = sound->load("hello.mp3");
+    int completions = 0;
+    hello->play()->addListener(events::Complete, [&](Event&) { ++completions; });
+    runFor(*sound, 10000, [&] { return completions == 1; });
+    ASSERT_EQ(completions, 1);
+    // The disk driver writes while its device is open, silence included; once
+    // the output rests nothing more is written.
+    runFor(*sound, 1600);
+    const auto restingSize = fs::file_size(output);
+    runFor(*sound, 400);
+    EXPECT_EQ(fs::file_size(output), restingSize) << "the output is still fed after a quiet second";
+    // The next sound opens it again (the driver starts its file afresh), is heard and completes.
+    const auto began = Clock::now();
+    double heardAfter = -1;
+    hello->play()->addListener(events::Complete, [&](Event&) { heardAfter = msSince(began); });
+    runFor(*sound, 10000, [&] { return heardAfter >= 0; });
+    EXPECT_GE(heardAfter, hello->durationMs() - 100);
+    EXPECT_EQ(takeLog(*sound),
+              (Log{"start hello.mp3", "complete hello.mp3", "start hello.mp3", "complete hello.mp3"}));
+    EXPECT_TRUE(trace.lines().empty()) << trace.lines().front();
+    sound.reset();
+    EXPECT_GT(outputPeak(), 1000) << "the sound after the rest is silent";
+}
+
+TEST_F(MixerFixture, AnOutputThatCannotOpenAgainLeavesTheSoundsTimedAndSilent) {
+    auto sound = mixerSystem();
+    auto hello = sound->load("hello.mp3");
+    int completions = 0;
+    hello->play()->addListener(events::Complete, [&](Event&) { ++completions; });
+    runFor(*sound, 10000, [&] { return completions == 1; });
+    runFor(*sound, 1500);  // the output rests
+    // The disk driver cannot open a file in a folder that does not exist.
+    setenv("SDL_DISKAUDIOFILE", (app.dir / "no-such-folder" / "output.raw").c_str(), 1);
+    for (int i = 0; i < 2; ++i) {
+        const auto began = Clock::now();
+        double endedAfter = -1;
+        hello->play()->addListener(events::Complete, [&](Event&) { endedAfter = msSince(began); });
+        runFor(*sound, 10000, [&] { return endedAfter >= 0; });
+        // Timed on the stage clock by its duration, as the silent backend does.
+        EXPECT_GE(endedAfter, hello->durationMs() - 20) << i;
+    }
+    // One line for the two sounds that found no output.
+    ASSERT_EQ(trace.lines().size(), 1u);
+    EXPECT_EQ(trace.lines()[0].rfind("sound: the audio output cannot be opened again (", 0), 0u) << trace.lines()[0];
+    // Once an output opens again, sounds are heard again, and the line may come back later.
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    completions = 0;
+    hello->play()->addListener(events::Complete, [&](Event&) { ++completions; });
+    runFor(*sound, 10000, [&] { return completions == 1; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(trace.lines().size(), 1u);
+    sound.reset();
+    EXPECT_GT(outputPeak(), 1000) << "the sound after the output came back is silent";
 }
