@@ -12,7 +12,7 @@ ARTROOM_JOBS="$(nproc 2>/dev/null || echo 2)"
 # espeak-ng only makes the short test sounds of the sound tests.
 ARTROOM_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    libsdl2-dev libsdl2-mixer-dev libcairo2-dev librsvg2-dev libpango1.0-dev
+    libsdl2-dev libcairo2-dev librsvg2-dev libpango1.0-dev
     nlohmann-json3-dev libmpg123-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-sil-andika festival festvox-us-slt-hts espeak-ng lame sox libsox-fmt-mp3

@@ -129,6 +129,8 @@ TEST_F(GameRules, AScreenThatPassesUntouchedIsAFault) {
         const auto found = lines(checker::checkGameRules(shown, needs));
         EXPECT_EQ(asked, &shown);
         EXPECT_EQ(found.size(), c.fault ? 1u : 0u) << content_testing::joined(found);
-        if (c.fault) EXPECT_TRUE(content_testing::anyLineHas(found, {"-: passes its check untouched"}));
+        if (c.fault) {
+            EXPECT_TRUE(content_testing::anyLineHas(found, {"-: passes its check untouched"}));
+        }
     }
 }

@@ -66,7 +66,7 @@ version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$BUILD/CPackCo
 [[ "$(field Section)" =~ ^(games|education)$ ]] || fail "Section '$(field Section)' is neither games nor education"
 [[ "$(field Maintainer)" == *'<'*@*'>' ]] || fail "Maintainer '$(field Maintainer)' has no address"
 depends="$(field Depends)"
-for needed in libsdl2-2.0-0 libsdl2-mixer-2.0-0 fonts-sil-andika; do
+for needed in libsdl2-2.0-0 libmpg123-0 fonts-sil-andika; do
     [[ ",$depends," == *[\ ,]"$needed"[\ ,\(]* ]] || fail "Depends does not hold $needed: $depends"
 done
 # Computed by dpkg-shlibdeps: with versions, and no development package.
