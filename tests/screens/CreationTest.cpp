@@ -138,21 +138,7 @@ TEST_P(CreationScreens, OpensWithItsTitleAndIsMadeByPointerAlone) {
     }
     const auto answer = answers().find(lesson);
     ASSERT_NE(answer, answers().end()) << "no answer written for this screen";
-    EXPECT_EQ(check(), Verdict::Fail) << "untouched";
-    play(answer->second);
-    EXPECT_EQ(check(), Verdict::Cheer) << "made";
-    if (wrongMove()) {
-        EXPECT_EQ(check(), Verdict::Fail) << "after one wrong move";
-    } else {
-        restart();
-        play({answer->second.begin(), answer->second.end() - 1});
-        EXPECT_EQ(check(), Verdict::Fail) << "one step short";
-    }
-    restart();
-    EXPECT_EQ(check(), Verdict::Fail) << "after the round arrow";
-    play(answer->second);
-    EXPECT_EQ(check(), Verdict::Cheer) << "made again after the round arrow";
-    EXPECT_TRUE(linesMatch(shell->trace(), {}, false, true));  // sound and movie paths, judging lines
+    playJudged(answer->second);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLesson, CreationScreens, ::testing::ValuesIn(everyLesson()),

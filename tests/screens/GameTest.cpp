@@ -208,23 +208,7 @@ TEST_P(GameScreens, AJudgedGameFailsUntouchedCheersSolvedAndFailsAfterOneWrongMo
     }
     const auto answer = answers().find({c.lesson, c.game});
     ASSERT_NE(answer, answers().end()) << "no answer written for this game";
-    EXPECT_EQ(check(), Verdict::Fail) << "untouched";
-    play(answer->second);
-    EXPECT_EQ(check(), Verdict::Cheer) << "solved";
-    if (wrongMove()) {
-        EXPECT_EQ(check(), Verdict::Fail) << "after one wrong move";
-        restart();
-    } else {
-        // Nothing undoes a fill: the answer short of its last step fails instead.
-        restart();
-        play({answer->second.begin(), answer->second.end() - 1});
-        EXPECT_EQ(check(), Verdict::Fail) << "one step short";
-        restart();
-    }
-    EXPECT_EQ(check(), Verdict::Fail) << "after the round arrow";
-    play(answer->second);
-    EXPECT_EQ(check(), Verdict::Cheer) << "solved again after the round arrow";
-    EXPECT_TRUE(linesMatch(shell->trace(), {}, false, true));  // sound and movie paths only
+    playJudged(answer->second);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGame, GameScreens, ::testing::ValuesIn(everyGame()),

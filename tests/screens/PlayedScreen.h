@@ -120,6 +120,29 @@ protected:
         }
     }
 
+    // The whole round of a judged screen from its untouched state: it fails
+    // untouched, cheers when the answer is played, fails after one wrong move
+    // (or, where no move undoes the answer, with the answer one step short),
+    // fails again after the round arrow and cheers when played again; the
+    // trace holds only paths and judging lines.
+    void playJudged(const std::vector<std::string>& answer) {
+        EXPECT_EQ(check(), Verdict::Fail) << "untouched";
+        play(answer);
+        EXPECT_EQ(check(), Verdict::Cheer) << "solved";
+        if (wrongMove()) {
+            EXPECT_EQ(check(), Verdict::Fail) << "after one wrong move";
+        } else {
+            restart();
+            play({answer.begin(), answer.end() - 1});
+            EXPECT_EQ(check(), Verdict::Fail) << "one step short";
+        }
+        restart();
+        EXPECT_EQ(check(), Verdict::Fail) << "after the round arrow";
+        play(answer);
+        EXPECT_EQ(check(), Verdict::Cheer) << "solved again after the round arrow";
+        EXPECT_TRUE(linesMatch(shell->trace(), {}, false, true));  // sound and movie paths, judging lines
+    }
+
     // One move that undoes the answer of the first judged row; false when no
     // move can (a colouring that asks every region filled, in any colour: a
     // filled region cannot be emptied; pieces hidden once in place; a screen
