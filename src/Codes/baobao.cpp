@@ -184,7 +184,7 @@ bool baobao::judgeGroups() {
         if (!areas[a] || !areas[a + 1]) return false;
         if (groupOf(*areas[a], kAns) == groupOf(*areas[a + 1], kAns)) return false;
     }
-    return areas.size() == kGroupAreas;
+    return true;
 }
 
 bool baobao::judgeRows() const {

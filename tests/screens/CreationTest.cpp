@@ -38,8 +38,6 @@ protected:
             return ::testing::AssertionFailure() << "variant " << variant->number << ", not " << lesson;
         return ::testing::AssertionSuccess();
     }
-    std::shared_ptr<stage::Clip> clipOf(const std::string& name) const { return shell->clip(path(name)); }
-    bool shownNow(const std::string& name) const { return shell->shown(path(name)); }
     Point stageOrigin(const std::string& name) const {
         auto n = object(name);
         if (!n || !n->parent()) return {};

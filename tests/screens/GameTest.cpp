@@ -262,8 +262,6 @@ protected:
             return ::testing::AssertionFailure() << "variant " << variant->number << ", not " << expectedVariant;
         return ::testing::AssertionSuccess();
     }
-    std::shared_ptr<stage::Clip> clipOf(const std::string& name) const { return shell->clip(path(name)); }
-    bool shownNow(const std::string& name) const { return shell->shown(path(name)); }
 };
 
 }  // namespace

@@ -30,6 +30,8 @@ protected:
     const Codes::GameVariant* variant = nullptr;
 
     stage::Node::Ptr object(const std::string& name) const { return shell->node(path(name)); }
+    std::shared_ptr<stage::Clip> clipOf(const std::string& name) const { return shell->clip(path(name)); }
+    bool shownNow(const std::string& name) const { return shell->shown(path(name)); }
     // A point where a press reaches the object.
     std::optional<Point> reach(const std::string& name) const {
         auto n = object(name);
